@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs every test of the library. Each stage prints what it runs;
+# the script stops at the first stage that fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+stage "Linux build and test suite"
+cmake --preset default
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"

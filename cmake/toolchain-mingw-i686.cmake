@@ -1,0 +1,23 @@
+# Cross build for 32-bit Windows with the MinGW-w64 i686 compiler.
+#
+# The compiler's own runtime (libgcc, libstdc++, winpthread) is linked in
+# statically, so tavbmp.dll and the test programs depend on system DLLs only:
+# KERNEL32 and the C runtime msvcrt.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(TAVBMP_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TAVBMP_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${TAVBMP_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${TAVBMP_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TAVBMP_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(TAVBMP_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${TAVBMP_STATIC_RUNTIME}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${TAVBMP_STATIC_RUNTIME}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${TAVBMP_STATIC_RUNTIME}")

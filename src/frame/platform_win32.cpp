@@ -1,0 +1,138 @@
+// Windows services: KERNEL32 file handles for reading, the C runtime's
+// streams for writing, the thread's last-error code (GetLastError).
+#include "frame/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+namespace tavbmp::platform {
+
+namespace {
+
+HANDLE to_handle(read_handle handle) noexcept {
+    return reinterpret_cast<HANDLE>(handle.value);
+}
+
+// A Windows code for a C runtime failure that left none of its own.
+DWORD code_for_errno(int error) noexcept {
+    switch (error) {
+        case ENOSPC:
+            return ERROR_DISK_FULL;
+        case EACCES:
+            return ERROR_ACCESS_DENIED;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
+        default:
+            return ERROR_WRITE_FAULT;
+    }
+}
+
+// The runtime's stream calls fail either inside WriteFile, which leaves its
+// code, or in the runtime itself, which only sets errno. Callers read the
+// last-error code after a failure, so it must never be a stale or zero code.
+void keep_stream_failure_code() noexcept {
+    if (GetLastError() == ERROR_SUCCESS) {
+        SetLastError(code_for_errno(errno));
+    }
+}
+
+}  // namespace
+
+bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
+    // Other readers may share the file; writers are refused, and a writer
+    // holding the file refuses us. A folder cannot be opened this way.
+    const HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    handle->value = reinterpret_cast<std::intptr_t>(file);
+    return true;
+}
+
+bool read(read_handle handle, void* destination, std::uint32_t byte_count,
+          std::uint32_t* bytes_delivered) noexcept {
+    auto* cursor = static_cast<unsigned char*>(destination);
+    std::uint32_t delivered = 0;
+    // A disk file delivers everything asked for up to its end in one call;
+    // looping keeps pipes and other devices from passing off a partial read
+    // as the end of the file.
+    while (delivered < byte_count) {
+        DWORD got = 0;
+        if (ReadFile(to_handle(handle), cursor + delivered, byte_count - delivered, &got,
+                     nullptr) != TRUE) {
+            *bytes_delivered = delivered;
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        delivered += got;
+    }
+    *bytes_delivered = delivered;
+    return true;
+}
+
+bool close(read_handle handle) noexcept {
+    return CloseHandle(to_handle(handle)) == TRUE;
+}
+
+write_stream* open_for_writing(const char* file_name) noexcept {
+    return reinterpret_cast<write_stream*>(std::fopen(file_name, "wb"));
+}
+
+std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept {
+    SetLastError(ERROR_SUCCESS);
+    const std::size_t accepted =
+        std::fwrite(source, 1, byte_count, reinterpret_cast<std::FILE*>(stream));
+    if (accepted != byte_count) {
+        keep_stream_failure_code();
+    }
+    return accepted;
+}
+
+bool close(write_stream* stream) noexcept {
+    SetLastError(ERROR_SUCCESS);
+    // Buffered bytes are written here: a full disk shows up as a failed close.
+    if (std::fclose(reinterpret_cast<std::FILE*>(stream)) != 0) {
+        keep_stream_failure_code();
+        return false;
+    }
+    return true;
+}
+
+error_code last_error() noexcept {
+    return GetLastError();
+}
+
+void set_last_error(error_code code) noexcept {
+    SetLastError(code);
+}
+
+error_code invalid_parameter_error() noexcept {
+    return ERROR_INVALID_PARAMETER;
+}
+
+void* allocate(std::size_t byte_count) noexcept {
+    return std::malloc(byte_count);
+}
+
+void release(void* block) noexcept {
+    std::free(block);
+}
+
+void print_message(const char* message) noexcept {
+    // One call per line, so lines printed by two threads at once stay whole.
+    std::printf("%s", message);
+    std::fflush(stdout);
+}
+
+}  // namespace tavbmp::platform

@@ -7,8 +7,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(TAVBMP_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${TAVBMP_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${TAVBMP_MINGW_PREFIX}-g++)
+# The POSIX thread model gives the tests std::thread and std::mutex (GoogleTest
+# needs them); the library itself starts no threads.
+set(CMAKE_C_COMPILER ${TAVBMP_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TAVBMP_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TAVBMP_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TAVBMP_MINGW_PREFIX})

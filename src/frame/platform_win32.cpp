@@ -100,9 +100,19 @@ std::size_t write(write_stream* stream, const void* source, std::size_t byte_cou
 }
 
 bool close(write_stream* stream) noexcept {
+    auto* file = reinterpret_cast<std::FILE*>(stream);
+    // Buffered bytes are written by the flush: a full disk shows up here. It is
+    // flushed on its own because not every C runtime's fclose reports a failed
+    // flush (Wine's msvcrt returns 0).
     SetLastError(ERROR_SUCCESS);
-    // Buffered bytes are written here: a full disk shows up as a failed close.
-    if (std::fclose(reinterpret_cast<std::FILE*>(stream)) != 0) {
+    if (std::fflush(file) != 0) {
+        keep_stream_failure_code();
+        const DWORD flush_failure = GetLastError();
+        std::fclose(file);
+        SetLastError(flush_failure);
+        return false;
+    }
+    if (std::fclose(file) != 0) {
         keep_stream_failure_code();
         return false;
     }

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs a Windows program under Wine for the tests of the windows build.
 #   wine_run.sh PREFIX DLL_FOLDER PROGRAM [ARGUMENTS...]
-# PREFIX is the build folder's own Wine prefix, created on first use (once,
-# even when tests start in parallel); DLL_FOLDER is where tavbmp.dll is found.
+# PREFIX is the build folder's own Wine prefix, created on first use; and
+# DLL_FOLDER is where tavbmp.dll is found.
 set -eu
 prefix=$1
 dll_folder=$2
@@ -17,12 +17,20 @@ DISPLAY=
 export WINEPREFIX WINEDEBUG WINEPATH DISPLAY
 
 mkdir -p "$(dirname "$prefix")"
+# Tests start in parallel; one of them sets up, the others wait for it.
 (
     flock 9
+    # What Wine starts here lives on: it must not hold the lock (fd 9).
     if [ ! -f "$prefix/system.reg" ]; then
-        wineboot -i >/dev/null 2>&1
-        wineserver -w
+        wineboot -i 9>&-
+        wineserver -w 9>&-
     fi
-) 9>"$prefix.lock"
+    # One Wine session serves all tests. Its server and Wine's own services
+    # start here, away from the test's output: they would hold that open,
+    # and CTest waits for it to close, until the session ends.
+    if wineserver -p 60 9>&-; then
+        wine cmd /c exit 0 9>&-
+    fi
+) 9>"$prefix.lock" </dev/null >/dev/null 2>&1
 
 exec wine "$@"

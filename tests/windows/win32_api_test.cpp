@@ -1,0 +1,131 @@
+// What only Windows shows of the entry points: the thread's last-error code
+// (GetLastError) where POSIX has errno, a full disk seen through Wine, and a
+// caller buffer that ends at a page nobody may read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "support/bmp_builder.h"
+#include "support/scratch_dir.h"
+#include "tavbmp.h"
+
+namespace tavbmp::test {
+namespace {
+
+class Win32SaveBmp : public ::testing::Test {
+protected:
+    scratch_dir dir;
+};
+
+TEST_F(Win32SaveBmp, SuccessClearsTheLastErrorAndAMissingFolderKeepsTheOpenError) {
+    const std::uint8_t pixels[3] = {1, 2, 3};
+    SetLastError(ERROR_INVALID_HANDLE);
+    EXPECT_EQ(save_bmp(dir.path("ok.bmp").c_str(), pixels, 1, 1, 72, 24, 3), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+
+    testing::internal::CaptureStdout();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(save_bmp(dir.path("no\\such\\folder.bmp").c_str(), pixels, 1, 1, 72, 24, 3), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(Win32SaveBmp, InvalidArgumentsSetInvalidParameterAndLeaveTheFileAlone) {
+    struct refused_case {
+        const char* name;
+        std::int32_t width, height, dpi, depth;
+    };
+    const refused_case cases[] = {
+        {"depth 4", 1, 1, 72, 4},
+        {"negative width", -1, 1, 72, 24},
+        {"file past 4 GiB", 40000, 40000, 72, 24},
+        {"resolution past 2^31 pixels per metre", 1, 1, 0x7FFFFFFF, 24},
+    };
+    const bytes original = {'k', 'e', 'e', 'p'};
+    const std::uint8_t pixels[4] = {};
+    for (const auto& c : cases) {
+        const std::string file = dir.write("existing.bmp", original);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(save_bmp(file.c_str(), pixels, c.width, c.height, c.dpi, c.depth, 4), -1) << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
+        EXPECT_EQ(read_whole_file(file), original) << c.name;
+    }
+}
+
+// Wine maps drive Z: to the Unix root, where /dev/full refuses every byte.
+// Bytes that never reach the disk fail the save, whether the stream's buffer
+// overflows during the rows or only at the final close.
+TEST_F(Win32SaveBmp, FullDiskIsAFailureWithDiskFull) {
+    const char full_device[] = "Z:\\dev\\full";
+    const HANDLE probe = CreateFileA(full_device, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        GTEST_SKIP() << full_device << " is not available (it exists under Wine only)";
+    }
+    CloseHandle(probe);
+    const bytes pixels(3 * 2000 * 300, 0x42);
+    for (int depth : {1, 8, 24}) {
+        for (std::int32_t width : {3, 2000}) {
+            const std::int32_t stride = depth == 1 ? (width + 7) / 8 : width * depth / 8;
+            SetLastError(ERROR_SUCCESS);
+            EXPECT_EQ(save_bmp(full_device, pixels.data(), width, 300, 72, depth, stride), -1)
+                << depth << "-bit width " << width;
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL))
+                << depth << "-bit width " << width;
+        }
+    }
+}
+
+// A tightly packed image that ends exactly at a page nobody may read: only
+// the pixel bytes of each row may be read.
+TEST_F(Win32SaveBmp, ReadsNoByteBeyondTheLastRowsPixels) {
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::size_t page = system.dwPageSize;
+    auto* region = static_cast<std::uint8_t*>(
+        VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(region, nullptr);
+    DWORD previous = 0;
+    ASSERT_TRUE(VirtualProtect(region + page, page, PAGE_NOACCESS, &previous));
+    struct packed_case {
+        int depth;
+        std::int32_t width, stride;
+    };
+    for (const packed_case c : {packed_case{24, 5, 15}, packed_case{8, 5, 5}, packed_case{1, 13, 2}}) {
+        const std::int32_t height = 3;
+        std::uint8_t* pixels = region + page - static_cast<std::size_t>(c.stride * height);
+        for (std::int32_t k = 0; k < c.stride * height; ++k) {
+            pixels[k] = static_cast<std::uint8_t>(k);
+        }
+        EXPECT_EQ(save_bmp(dir.path("packed.bmp").c_str(), pixels, c.width, height, 72, c.depth,
+                           c.stride),
+                  0)
+            << c.depth;
+    }
+    VirtualFree(region, 0, MEM_RELEASE);
+}
+
+// The readers never set the code themselves: a failed open leaves its own.
+TEST(Win32Readers, AMissingFileLeavesTheOpenError) {
+    scratch_dir dir;
+    const std::string missing = dir.path("missing.bmp");
+    bmp_info info{};
+    std::int32_t width = 0, height = 0;
+    std::uint8_t pixel[4] = {};
+    testing::internal::CaptureStdout();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(read_BMP_header(missing.c_str(), &info), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(read_BMP_file(missing.c_str(), pixel, &width, &height), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: CreateFile () failed..\nERROR: CreateFile () failed..\n");
+}
+
+}  // namespace
+}  // namespace tavbmp::test

@@ -12,3 +12,19 @@ stage "Linux build and test suite"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+# The 32-bit Windows DLL, built with MinGW-w64 and tested under Wine (in the
+# build folder's own Wine prefix). Needs the cross compiler and 32-bit Wine.
+stage "Windows DLL: export table and test suite under Wine"
+if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
+    echo "Windows stage skipped: i686-w64-mingw32-g++-posix or wine is not installed" \
+        "(Debian packages g++-mingw-w64-i686, wine, wine32:i386; .ci/run installs them)."
+elif ! wine --version >/dev/null 2>&1; then
+    echo "Windows stage skipped: wine cannot start here (32-bit programs do not run;" \
+        ".ci/i386_emulation.sh sets up QEMU for them)."
+else
+    cmake --preset windows
+    cmake --build --preset windows -j "$jobs"
+    ctest --preset windows -j "$jobs"
+    WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
+fi

@@ -28,7 +28,7 @@ mkdir -p "$(dirname "$prefix")"
     # One Wine session serves all tests. Its server and Wine's own services
     # start here, away from the test's output: they would hold that open,
     # and CTest waits for it to close, until the session ends.
-    if wineserver -p 60 9>&-; then
+    if wineserver -p30 9>&-; then
         wine cmd /c exit 0 9>&-
     fi
 ) 9>"$prefix.lock" </dev/null >/dev/null 2>&1

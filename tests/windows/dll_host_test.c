@@ -344,6 +344,16 @@ static void refused_by_sharing(const entry_points *api) {
     check_code(file_code, ERROR_SHARING_VIOLATION, "the loader leaves the open's code");
     check(api->read_header(path, &info) == 0, "once the writer lets go, the file reads again");
 
+    /* A reader shares the file with readers only, so a save must wait. */
+    HANDLE reader = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, NULL);
+    SetLastError(0);
+    bmp_status save_status = api->save(path, pixels, 1, 1, 72, 24, 3);
+    DWORD save_code = GetLastError();
+    CloseHandle(reader);
+    check(save_status == -1, "a save into a file that is being read returns -1");
+    check_code(save_code, ERROR_SHARING_VIOLATION, "with the sharing violation of its open");
+
     /* A folder is not a file: the open fails as for a missing file. */
     begin_capture();
     header_status = api->read_header(scratch_folder, &info);

@@ -1,6 +1,6 @@
 // Times tavbmp against the cost of the bare system call and against stb_image.
 //
-//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]
+//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER] [--only IMAGE-BITS]
 //
 // For each image it writes the BMP file into FOLDER (default /dev/shm, so
 // the file lives in memory like a file in the page cache), then runs each
@@ -33,6 +33,7 @@ struct options {
     bool short_mode = false;
     int rounds = 11;
     std::string folder;
+    std::string only;  // measure just the images whose "name-bits" starts with this
 };
 
 struct contender {
@@ -297,8 +298,10 @@ options parse_options(int argc, char** argv) {
             how.rounds = std::max(1, std::atoi(argv[++k]));
         } else if (argument == "--dir" && k + 1 < argc) {
             how.folder = argv[++k];
+        } else if (argument == "--only" && k + 1 < argc) {
+            how.only = argv[++k];
         } else {
-            fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]");
+            fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER] [--only IMAGE-BITS]");
         }
     }
     if (how.folder.empty()) {
@@ -330,6 +333,9 @@ int main(int argc, char** argv) {
                 how.short_mode ? "short" : "full", how.rounds, how.folder.c_str());
     std::vector<measured_line> lines;
     for (const image_case& image : images(how.short_mode)) {
+        if ((image.name + "-" + std::to_string(image.depth)).rfind(how.only, 0) != 0) {
+            continue;
+        }
         measure(image, how, lines);
         std::fflush(stdout);
     }

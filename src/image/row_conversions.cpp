@@ -1,15 +1,35 @@
 #include "image/row_conversions.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tavbmp {
 
 namespace {
 
-// A machine word at a time, then the last bytes one by one.
-void transfer_mono_row(const std::uint8_t* source, std::uint8_t* destination,
+#if defined(__GNUC__)
+// 16 bytes: one SSE2 or NEON register; plain scalar code elsewhere.
+using byte_block = std::uint8_t __attribute__((vector_size(16)));
+#endif
+
+// As many bytes at a time as the machine takes, then the last bytes one by one;
+// `flip` is all ones to complement the bytes, zero to copy them.
+void transfer_row(const std::uint8_t* source, std::uint8_t* destination,
                        std::size_t byte_count, std::uint64_t flip) noexcept {
     std::size_t k = 0;
+#if defined(__GNUC__)
+    const auto flip_byte = static_cast<std::uint8_t>(flip);
+    for (; k + 2 * sizeof(byte_block) <= byte_count; k += 2 * sizeof(byte_block)) {
+        byte_block first;
+        byte_block second;
+        std::memcpy(&first, source + k, sizeof first);
+        std::memcpy(&second, source + k + sizeof first, sizeof second);
+        first ^= flip_byte;  // every byte of the block
+        second ^= flip_byte;
+        std::memcpy(destination + k, &first, sizeof first);
+        std::memcpy(destination + k + sizeof first, &second, sizeof second);
+    }
+#endif
     for (; k + 8 <= byte_count; k += 8) {
         std::uint64_t word;
         std::memcpy(&word, source + k, sizeof word);
@@ -21,18 +41,79 @@ void transfer_mono_row(const std::uint8_t* source, std::uint8_t* destination,
     }
 }
 
+void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
+                  std::size_t byte_count) noexcept {
+#if defined(__GNUC__)
+    constexpr std::size_t cache_line = 64;
+    for (std::size_t k = 0; k < byte_count; k += cache_line) {
+        __builtin_prefetch(source + k, 0);
+        __builtin_prefetch(destination + k, 1);
+    }
+#else
+    (void)source;
+    (void)destination;
+    (void)byte_count;
+#endif
+}
+
+// Rows are often far apart in memory and visited against the direction
+// hardware prefetchers expect (the caller's buffer upward), so the next row
+// is fetched while this one is worked on.
+void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                   std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                   std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        if (r + 1 < row_count) {
+            prefetch_row(source + (r + 1) * source_stride, destination + (r + 1) * destination_stride,
+                         byte_count);
+        }
+        transfer_row(source + r * source_stride, destination + r * destination_stride,
+                          byte_count, flip);
+    }
+}
+
 void put_pixel(const palette_entry& entry, std::uint8_t* bytes) noexcept {
     bytes[0] = entry.blue;
     bytes[1] = entry.green;
     bytes[2] = entry.red;
 }
 
-// Each pixel is stored as a whole 4-byte table entry, its fourth byte landing
-// where the next pixel goes; only the last pixel is stored as 3 bytes, so the
+std::uint64_t packed_word(const expansion_table& table, std::uint8_t index) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, table.packed[index].data(), sizeof word);
+    return word;
+}
+
+// Eight pixels are 24 bytes: three machine words assembled from the table's
+// entries, where the byte order of a word is the byte order in memory. The
+// last pixels go one at a time, each as a whole 4-byte entry whose spare byte
+// lands where the next pixel goes, and the very last as 3 bytes, so the
 // row's padding is never written.
 void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
     std::int64_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= pixel_count; i += 8) {
+            const std::uint8_t* index = source + i;
+            const std::uint64_t p0 = packed_word(table, index[0]);
+            const std::uint64_t p1 = packed_word(table, index[1]);
+            const std::uint64_t p2 = packed_word(table, index[2]);
+            const std::uint64_t p3 = packed_word(table, index[3]);
+            const std::uint64_t p4 = packed_word(table, index[4]);
+            const std::uint64_t p5 = packed_word(table, index[5]);
+            const std::uint64_t p6 = packed_word(table, index[6]);
+            const std::uint64_t p7 = packed_word(table, index[7]);
+            // Three separate stores: gathering the words in an array first
+            // makes compilers copy it through the stack.
+            const std::uint64_t low = p0 | p1 << 24 | p2 << 48;
+            const std::uint64_t middle = p2 >> 16 | p3 << 8 | p4 << 32 | p5 << 56;
+            const std::uint64_t high = p5 >> 8 | p6 << 16 | p7 << 40;
+            std::uint8_t* pixels = destination + 3 * i;
+            std::memcpy(pixels, &low, 8);
+            std::memcpy(pixels + 8, &middle, 8);
+            std::memcpy(pixels + 16, &high, 8);
+        }
+    }
     for (; i + 1 < pixel_count; ++i) {
         std::memcpy(destination + 3 * i, table.packed[source[i]].data(), 4);
     }
@@ -77,11 +158,14 @@ void transfer_mono_rows(const std::uint8_t* source, std::ptrdiff_t source_stride
         return;
     }
     const auto byte_count = static_cast<std::size_t>((std::int64_t{bit_count} + 7) / 8);
-    const std::uint64_t flip = invert ? ~std::uint64_t{0} : 0;
-    for (std::int32_t r = 0; r < row_count; ++r) {
-        transfer_mono_row(source + r * source_stride, destination + r * destination_stride,
-                          byte_count, flip);
-    }
+    transfer_rows(source, source_stride, destination, destination_stride, byte_count, row_count,
+                  invert ? ~std::uint64_t{0} : 0);
+}
+
+void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+               std::uint8_t* destination, std::ptrdiff_t destination_stride,
+               std::size_t byte_count, std::int32_t row_count) noexcept {
+    transfer_rows(source, source_stride, destination, destination_stride, byte_count, row_count, 0);
 }
 
 expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept {

@@ -109,10 +109,21 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
 // enough that the list stays small on the stack.
 constexpr std::int32_t rows_per_scatter = 512;
 
+// Below this size a row costs the system more as a piece of a scattered read
+// than as bytes copied once more out of the staging buffer.
+constexpr std::int64_t smallest_scattered_row = 2048;
+
 // 24-bit rows, padding included, have the caller's row size: each goes
 // straight into its place in the caller's buffer, many rows per read.
 bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
     const std::int64_t caller_row = loaded_row_bytes(24, shape.width);
+    if (caller_row < smallest_scattered_row) {
+        return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
+                                                 std::int32_t rows) {
+            copy_rows(batch, caller_row, caller_row_start(pixels, caller_row, first, shape.height),
+                      -caller_row, static_cast<std::size_t>(caller_row), rows);
+        });
+    }
     std::array<platform::read_piece, rows_per_scatter> pieces;
     for (std::int32_t first = 0; first < shape.height; first += rows_per_scatter) {
         const std::int32_t rows = std::min(rows_per_scatter, shape.height - first);

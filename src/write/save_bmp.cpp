@@ -57,14 +57,16 @@ const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std
     return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
 }
 
-// Mono rows are complemented into a staging buffer of at most this size (or
-// one row), small enough to stay in the cache between filling and writing.
+// Rows that are converted or small are staged in a buffer of at most this
+// size (or of one row, when a row is larger): few system calls, and a batch
+// small enough to stay in the cache between filling and writing.
 constexpr std::int64_t staging_bytes = std::int64_t{256} * 1024;
 
-// Callers give 1 = black; the file's palette has black at entry 0, so every
-// row is complemented. The padding bytes of the staged rows stay zero throughout.
-bool write_mono_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
-                     std::int32_t stride) noexcept {
+// Small rows are copied (complemented at depth 1) into the staging buffer
+// and written a batch at a time; the padding bytes of the staged rows are
+// zeroed once and never written again.
+bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
+                       std::int32_t stride) noexcept {
     const std::int64_t file_row = plan.file_row_bytes;
     const auto rows_per_batch =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(staging_bytes / file_row, 1, plan.height));
@@ -76,8 +78,14 @@ bool write_mono_rows(gathered_writer& out, const save_plan& plan, const std::uin
     std::memset(staging.data(), 0, staging_size);
     for (std::int32_t first = plan.height - 1; first >= 0; first -= rows_per_batch) {
         const std::int32_t rows = std::min(rows_per_batch, first + 1);
-        transfer_mono_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
-                           staging.data(), file_row, plan.width, rows, true);
+        if (plan.depth == 1) {
+            // Callers give 1 = black; the file's palette has black at entry 0.
+            transfer_mono_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
+                               staging.data(), file_row, plan.width, rows, true);
+        } else {
+            copy_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
+                      staging.data(), file_row, plan.pixel_row_bytes, rows);
+        }
         if (!out.add(staging.data(), static_cast<std::uint32_t>(rows * file_row)) || !out.flush()) {
             return false;
         }
@@ -85,9 +93,10 @@ bool write_mono_rows(gathered_writer& out, const save_plan& plan, const std::uin
     return true;
 }
 
-// Only the pixel bytes come from the caller; the padding is written as zeros.
-bool write_byte_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
-                     std::int32_t stride) noexcept {
+// Large rows go from the caller's buffer to the file with no copy, many
+// rows per system call; each row's padding comes from a block of zeros.
+bool write_gathered_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
+                         std::int32_t stride) noexcept {
     static constexpr std::uint8_t zero_padding[4] = {};
     const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
     for (std::int32_t r = plan.height - 1; r >= 0; --r) {
@@ -98,6 +107,10 @@ bool write_byte_rows(gathered_writer& out, const save_plan& plan, const std::uin
     }
     return out.flush();
 }
+
+// Below this size a row costs the system more as a piece of a gathered write
+// than as bytes copied once more into the staging buffer.
+constexpr std::int64_t smallest_gathered_row = 2048;
 
 bool write_image(platform::write_stream* stream, const save_plan& plan, const std::uint8_t* pixels,
                  std::int32_t stride) noexcept {
@@ -110,8 +123,9 @@ bool write_image(platform::write_stream* stream, const save_plan& plan, const st
     if (plan.file_row_bytes == 0 || plan.height == 0) {
         return out.flush();
     }
-    return plan.depth == 1 ? write_mono_rows(out, plan, pixels, stride)
-                           : write_byte_rows(out, plan, pixels, stride);
+    const bool staged = plan.depth == 1 || plan.file_row_bytes < smallest_gathered_row;
+    return staged ? write_staged_rows(out, plan, pixels, stride)
+                  : write_gathered_rows(out, plan, pixels, stride);
 }
 
 }  // namespace

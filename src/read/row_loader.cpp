@@ -46,12 +46,6 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
     return pixels + row_bytes * (height - 1 - file_row_index);
 }
 
-// Rows that need converting are read many at a time into one staging buffer
-// of at most this size (or of one row, when a row is larger): few system
-// calls, and a batch small enough to still be in the cache when it is
-// converted.
-constexpr std::int64_t staging_bytes = std::int64_t{256} * 1024;
-
 // Reads the rows in batches through the staging buffer and hands each batch
 // to `convert`(batch, index of its first file row, rows in it). The rows of a
 // batch that arrived whole are converted even when the file ends or fails
@@ -60,7 +54,7 @@ template <class convert_batch>
 bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch convert) noexcept {
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
     const auto rows_per_batch = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(staging_bytes / file_row, 1, shape.height));
+        std::clamp<std::int64_t>(load_staging_bytes / file_row, 1, shape.height));
     heap_block staging(static_cast<std::size_t>(rows_per_batch * file_row));
     if (!staging) {
         return false;
@@ -105,14 +99,6 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
     });
 }
 
-// Rows handed to one scattered read: enough that system calls are few, few
-// enough that the list stays small on the stack.
-constexpr std::int32_t rows_per_scatter = 512;
-
-// Below this size a row costs the system more as a piece of a scattered read
-// than as bytes copied once more out of the staging buffer.
-constexpr std::int64_t smallest_scattered_row = 2048;
-
 // 24-bit rows, padding included, have the caller's row size: each goes
 // straight into its place in the caller's buffer, many rows per read.
 bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
@@ -124,9 +110,9 @@ bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* 
                       -caller_row, static_cast<std::size_t>(caller_row), rows);
         });
     }
-    std::array<platform::read_piece, rows_per_scatter> pieces;
-    for (std::int32_t first = 0; first < shape.height; first += rows_per_scatter) {
-        const std::int32_t rows = std::min(rows_per_scatter, shape.height - first);
+    std::array<platform::read_piece, rows_per_scattered_read> pieces;
+    for (std::int32_t first = 0; first < shape.height; first += rows_per_scattered_read) {
+        const std::int32_t rows = std::min(rows_per_scattered_read, shape.height - first);
         for (std::int32_t k = 0; k < rows; ++k) {
             pieces[static_cast<std::size_t>(k)] = {
                 caller_row_start(pixels, caller_row, first + k, shape.height),

@@ -57,11 +57,6 @@ const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std
     return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
 }
 
-// Rows that are converted or small are staged in a buffer of at most this
-// size (or of one row, when a row is larger): few system calls, and a batch
-// small enough to stay in the cache between filling and writing.
-constexpr std::int64_t staging_bytes = std::int64_t{256} * 1024;
-
 // Small rows are copied (complemented at depth 1) into the staging buffer
 // and written a batch at a time; the padding bytes of the staged rows are
 // zeroed once and never written again.
@@ -69,7 +64,7 @@ bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::u
                        std::int32_t stride) noexcept {
     const std::int64_t file_row = plan.file_row_bytes;
     const auto rows_per_batch =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(staging_bytes / file_row, 1, plan.height));
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(save_staging_bytes / file_row, 1, plan.height));
     const auto staging_size = static_cast<std::size_t>(rows_per_batch * file_row);
     heap_block staging(staging_size);
     if (!staging) {
@@ -107,10 +102,6 @@ bool write_gathered_rows(gathered_writer& out, const save_plan& plan, const std:
     }
     return out.flush();
 }
-
-// Below this size a row costs the system more as a piece of a gathered write
-// than as bytes copied once more into the staging buffer.
-constexpr std::int64_t smallest_gathered_row = 2048;
 
 bool write_image(platform::write_stream* stream, const save_plan& plan, const std::uint8_t* pixels,
                  std::int32_t stride) noexcept {

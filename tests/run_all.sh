@@ -12,3 +12,10 @@ stage "Linux build and test suite"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+stage "Benchmark, short mode (times are reported, never asserted; results are checked)"
+if [ -x build/bench/tavbmp_bench ]; then
+    build/bench/tavbmp_bench --short
+else
+    echo "tavbmp_bench was not built: stb_image (Debian: libstb-dev) is missing"
+fi

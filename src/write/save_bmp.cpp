@@ -59,7 +59,7 @@ const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std
 
 // Small rows are copied (complemented at depth 1) into the staging buffer
 // and written a batch at a time; the padding bytes of the staged rows are
-// zeroed once and never written again.
+// zeroed once.
 bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
                        std::int32_t stride) noexcept {
     const std::int64_t file_row = plan.file_row_bytes;
@@ -70,7 +70,11 @@ bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::u
     if (!staging) {
         return false;
     }
-    std::memset(staging.data(), 0, staging_size);
+    // Every batch overwrites the pixel bytes of its rows, never their padding.
+    const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
+    for (std::int32_t r = 0; r < rows_per_batch && padding != 0; ++r) {
+        std::memset(staging.data() + r * file_row + plan.pixel_row_bytes, 0, padding);
+    }
     for (std::int32_t first = plan.height - 1; first >= 0; first -= rows_per_batch) {
         const std::int32_t rows = std::min(rows_per_batch, first + 1);
         if (plan.depth == 1) {

@@ -1,5 +1,7 @@
 #include "image/row_conversions.h"
 
+#include "image/expansion_avx512.h"
+
 #include <bit>
 #include <cstring>
 
@@ -92,6 +94,11 @@ std::uint64_t packed_word(const expansion_table& table, std::uint8_t index) noex
 void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
     std::int64_t i = 0;
+#if defined(TAVBMP_AVX512_EXPANSION)
+    if (table.vector_unit) {
+        i = avx512::expand_8_bit(table.channels, source, pixel_count, destination);
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= pixel_count; i += 8) {
             const std::uint8_t* index = source + i;
@@ -126,6 +133,15 @@ void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
 // while the row has room for its two spare bytes, then as the 6 or 3 bytes left.
 void expand_4_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+#if defined(TAVBMP_AVX512_EXPANSION)
+    if (table.vector_unit) {
+        // Whole groups are an even number of pixels: the rest starts on a byte.
+        const std::int64_t done = avx512::expand_4_bit(table.channels, source, pixel_count, destination);
+        source += done / 2;
+        destination += 3 * done;
+        pixel_count -= done;
+    }
+#endif
     const std::int64_t pairs = pixel_count / 2;
     const bool odd = pixel_count % 2 != 0;
     // 6 * j + 8 <= 3 * pixel_count: every pair but the last, and the last too
@@ -171,6 +187,14 @@ void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
 expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept {
     expansion_table table{};
     table.bits_per_index = bits_per_index;
+#if defined(TAVBMP_AVX512_EXPANSION)
+    table.vector_unit = avx512::available();
+#endif
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        table.channels[0][i] = palette[i].blue;
+        table.channels[1][i] = palette[i].green;
+        table.channels[2][i] = palette[i].red;
+    }
     for (int b = 0; b < 256; ++b) {
         std::uint8_t* packed = table.packed[static_cast<std::size_t>(b)].data();
         if (bits_per_index == 4) {

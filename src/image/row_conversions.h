@@ -36,12 +36,17 @@ void expand_index_row(const palette_table& palette, int bits_per_index,
                       std::uint8_t* destination) noexcept;
 
 // The palette packed for expansion, built once per image. At 8 bits entry i
-// holds the blue, green, red bytes of palette entry i; at 4 bits entry b holds
-// the six bytes of the two pixels of source byte b. Unused bytes are zero, so
-// a table entry can be stored whole where the row has room for it.
+// of `packed` holds the blue, green, red bytes of palette entry i; at 4 bits
+// entry b holds the six bytes of the two pixels of source byte b. Unused
+// bytes are zero, so an entry can be stored whole where the row has room for
+// it. `channels` holds the palette's blue, green and red bytes apart, for the
+// processor's vector unit, which is used when `vector_unit` is set (the
+// default where the processor has the instructions).
 struct expansion_table {
     int bits_per_index;
+    bool vector_unit;
     std::array<std::array<std::uint8_t, 8>, 256> packed;
+    std::array<std::array<std::uint8_t, 256>, 3> channels;
 };
 
 expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept;

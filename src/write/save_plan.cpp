@@ -48,7 +48,7 @@ saved_palette make_saved_palette(int depth) noexcept {
         palette[4] = palette[5] = palette[6] = 255;
         return palette;
     }
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         const auto grey = static_cast<std::uint8_t>(i);
         palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = grey;
     }

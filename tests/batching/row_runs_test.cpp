@@ -39,6 +39,12 @@ TEST(RowRuns, EachRowMatchesItsSingleRowConversionAndTheGapsStayUntouched) {
     const palette_table palette = numbered_palette();
     const expansion_table table4 = make_expansion_table(palette, 4);
     const expansion_table table8 = make_expansion_table(palette, 8);
+    // The plain loops, checked against the single-row conversion, which uses
+    // the processor's vector unit where it has one.
+    expansion_table scalar4 = table4;
+    expansion_table scalar8 = table8;
+    scalar4.vector_unit = false;
+    scalar8.vector_unit = false;
     const auto mono_bytes = [](std::int32_t width) { return static_cast<std::size_t>((width + 7) / 8); };
     const auto bgr_bytes = [](std::int32_t width) { return 3 * static_cast<std::size_t>(width); };
     const run_kind kinds[] = {
@@ -69,9 +75,20 @@ TEST(RowRuns, EachRowMatchesItsSingleRowConversionAndTheGapsStayUntouched) {
          [&](const std::uint8_t* s, std::ptrdiff_t ss, std::uint8_t* d, std::ptrdiff_t ds, std::int32_t w) {
              expand_index_rows(table8, s, ss, d, ds, w, rows);
          }},
+        {"expand 4-bit, plain loop", [](std::int32_t w) { return static_cast<std::size_t>((w + 1) / 2); },
+         bgr_bytes,
+         [&](const std::uint8_t* s, std::int32_t w, std::uint8_t* d) { expand_index_row(palette, 4, s, w, d); },
+         [&](const std::uint8_t* s, std::ptrdiff_t ss, std::uint8_t* d, std::ptrdiff_t ds, std::int32_t w) {
+             expand_index_rows(scalar4, s, ss, d, ds, w, rows);
+         }},
+        {"expand 8-bit, plain loop", [](std::int32_t w) { return static_cast<std::size_t>(w); }, bgr_bytes,
+         [&](const std::uint8_t* s, std::int32_t w, std::uint8_t* d) { expand_index_row(palette, 8, s, w, d); },
+         [&](const std::uint8_t* s, std::ptrdiff_t ss, std::uint8_t* d, std::ptrdiff_t ds, std::int32_t w) {
+             expand_index_rows(scalar8, s, ss, d, ds, w, rows);
+         }},
     };
-    // Around every word and block boundary of the loops, odd widths included.
-    const std::int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 255, 257, 513};
+    // Around every word, block and vector group boundary of the loops, odd widths included.
+    const std::int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 257, 513};
     for (const run_kind& kind : kinds) {
         for (const std::int32_t width : widths) {
             const std::size_t source_row = kind.source_bytes(width) + gap;

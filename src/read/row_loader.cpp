@@ -74,8 +74,9 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
 
 bool load_mono_rows(input_file& file, const palette_table& palette, const image_shape& shape,
                     std::uint8_t* pixels) noexcept {
-    const std::int64_t file_row = file_row_bytes(1, shape.width);
-    const std::int64_t caller_row = loaded_row_bytes(1, shape.width);
+    // Both fit an int32: shape_fits checked them.
+    const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(1, shape.width));
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(1, shape.width));
     // Callers get 1 = black; a palette whose entry 0 has no blue is taken as
     // black-first, so its bits are flipped.
     const bool invert = palette[0].blue == 0;
@@ -88,8 +89,8 @@ bool load_mono_rows(input_file& file, const palette_table& palette, const image_
 
 bool load_indexed_rows(input_file& file, const palette_table& palette, const image_shape& shape,
                        std::uint8_t* pixels) noexcept {
-    const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
-    const std::int64_t caller_row = loaded_row_bytes(shape.depth, shape.width);
+    const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
     const expansion_table table = make_expansion_table(palette, shape.depth);
     return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
                                              std::int32_t rows) {
@@ -102,7 +103,7 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
 // 24-bit rows, padding included, have the caller's row size: each goes
 // straight into its place in the caller's buffer, many rows per read.
 bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
-    const std::int64_t caller_row = loaded_row_bytes(24, shape.width);
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(24, shape.width));
     if (caller_row < smallest_scattered_row) {
         return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
                                                  std::int32_t rows) {

@@ -62,7 +62,7 @@ const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std
 // zeroed once.
 bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
                        std::int32_t stride) noexcept {
-    const std::int64_t file_row = plan.file_row_bytes;
+    const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);  // the file fits 4 GiB
     const auto rows_per_batch =
         static_cast<std::int32_t>(std::clamp<std::int64_t>(save_staging_bytes / file_row, 1, plan.height));
     const auto staging_size = static_cast<std::size_t>(rows_per_batch * file_row);

@@ -185,8 +185,8 @@ inline bmp_status save(const char* file_name, std::span<const std::uint8_t> pixe
         if (height > 1 && stride < 0) {
             return BMP_ERR_FILE;
         }
-        const std::int64_t byte_count = std::int64_t{height - 1} * stride +
-                                        detail::saved_row_bytes(depth, width);
+        const std::int64_t byte_count =
+            std::int64_t{height - 1} * stride + detail::saved_row_bytes(depth, width);
         if (static_cast<std::uint64_t>(byte_count) > pixels.size()) {
             return BMP_ERR_FILE;
         }

@@ -122,7 +122,8 @@ inline bmp_status query(const char* file_name, header_fields& fields) noexcept {
 /*
  * Loads a whole file into `picture`, which is replaced only on success.
  * Codes: those of read_BMP_header while the header is read, then those of
- * read_BMP_file; also -2 when the buffer cannot be allocated and -3 when the
+ * read_BMP_file; also -2 when the buffer cannot be allocated (with exceptions
+ * enabled; without them std::vector ends the program) and -3 when the
  * width is negative, the buffer would pass 2^31 - 1 bytes, or the file's size
  * changed between the two reads. A height of 0 or less (a top-down file) and
  * a depth that is not loaded succeed with no pixels, as read_BMP_file does.

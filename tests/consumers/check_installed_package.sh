@@ -6,7 +6,8 @@
 # program again on the static one.
 #
 # Usage: check_installed_package.sh SOURCE_DIR WORK_DIR VERSION
-# The compilers are taken from CC and CXX when set.
+# The compilers are taken from CC and CXX when set. Exits with 77 (a skip for
+# ctest) when pkg-config is missing and only the find_package consumers ran.
 set -euo pipefail
 
 source_dir=$1
@@ -47,16 +48,21 @@ done
 soname=$(readelf -d "$libdir/libtavbmp.so.$version" | sed -n 's/.*SONAME.*\[\(.*\)\].*/\1/p')
 [ "$soname" = "libtavbmp.so.1" ] || fail "soname is '$soname', not libtavbmp.so.1"
 
-step "C consumer through pkg-config"
-export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion tavbmp)" = "$version" ] || fail "pkg-config reports another version"
-pkg_libdir=$(pkg-config --variable=libdir tavbmp)
-# shellcheck disable=SC2046  # pkg-config's flags are meant to be split
-"$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$here/project/consumer.c" \
-    $(pkg-config --cflags --libs tavbmp) -Wl,-rpath,"$pkg_libdir" -o "$work_dir/consumer_c"
-readelf -d "$work_dir/consumer_c" | grep -q 'NEEDED.*\[libtavbmp\.so\.1\]' ||
-    fail "consumer_c does not record libtavbmp.so.1"
-"$work_dir/consumer_c" "$work_dir/output/consumer_c.bmp"
+skipped=""
+if command -v pkg-config >/dev/null; then
+    step "C consumer through pkg-config"
+    export PKG_CONFIG_PATH=$libdir/pkgconfig
+    [ "$(pkg-config --modversion tavbmp)" = "$version" ] || fail "pkg-config reports another version"
+    pkg_libdir=$(pkg-config --variable=libdir tavbmp)
+    # shellcheck disable=SC2046  # pkg-config's flags are meant to be split
+    "$cc" -std=c99 -Wall -Wextra -Wpedantic -Werror "$here/project/consumer.c" \
+        $(pkg-config --cflags --libs tavbmp) -Wl,-rpath,"$pkg_libdir" -o "$work_dir/consumer_c"
+    readelf -d "$work_dir/consumer_c" | grep -q 'NEEDED.*\[libtavbmp\.so\.1\]' ||
+        fail "consumer_c does not record libtavbmp.so.1"
+    "$work_dir/consumer_c" "$work_dir/output/consumer_c.bmp"
+else
+    skipped="pkg-config is not installed (Debian package pkg-config): the C consumer was not built"
+fi
 
 step "C++ and static C consumers through find_package"
 cmake -S "$here/project" -B "$work_dir/consumer" -DCMAKE_BUILD_TYPE=Release \
@@ -68,4 +74,8 @@ if readelf -d "$work_dir/consumer/consumer_c_static" | grep -q 'NEEDED.*libtavbm
 fi
 "$work_dir/consumer/consumer_c_static" "$work_dir/output/consumer_c_static.bmp"
 
+if [ -n "$skipped" ]; then
+    echo "SKIPPED in part: $skipped"
+    exit 77
+fi
 echo "installed package: all consumers built and ran"

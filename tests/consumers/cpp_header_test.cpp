@@ -46,7 +46,8 @@ TEST(CppHeader, SavesFromASpanAndLoadsIntoASizedImage) {
             c.depth_saved == 1 ? (c.width + 7) / 8 : c.width * (c.depth_saved / 8);
         const std::int32_t stride = row_bytes + 3;
         // Exactly what save needs: no padding after the last row.
-        std::vector<std::uint8_t> source(static_cast<std::size_t>(stride * (height - 1) + row_bytes));
+        std::vector<std::uint8_t> source(
+            static_cast<std::size_t>(stride * (height - 1) + row_bytes));
         for (std::int32_t y = 0; y < height; ++y) {
             for (std::int32_t k = 0; k < row_bytes; ++k) {
                 source[static_cast<std::size_t>(y * stride + k)] = pattern(k, y);
@@ -125,9 +126,9 @@ TEST(CppHeader, RefusesASpanTooShortForTheRowsWithoutTouchingTheFile) {
     const std::vector<std::uint8_t> exact(3 * 4 + 3 * 3, 0x5A);
     EXPECT_EQ(tavbmp::save(dir.path("exact.bmp").c_str(), exact, 3, 2, 12, pixel_layout::bgr, 72),
               BMP_OK);
-    EXPECT_EQ(tavbmp::save(dir.path("one_row.bmp").c_str(), exact, 3, 1, -100, pixel_layout::bgr,
-                           72),
-              BMP_OK);
+    EXPECT_EQ(
+        tavbmp::save(dir.path("one_row.bmp").c_str(), exact, 3, 1, -100, pixel_layout::bgr, 72),
+        BMP_OK);
 }
 
 struct load_case {

@@ -16,12 +16,17 @@ struct colour {
 };
 
 inline std::ostream& operator<<(std::ostream& out, const colour& c) {
-    return out << "(red " << int{c.red} << ", green " << int{c.green} << ", blue " << int{c.blue} << ")";
+    return out << "(red " << int{c.red} << ", green " << int{c.green} << ", blue " << int{c.blue}
+               << ")";
 }
 
-inline bool is_black(int x, int y) { return (x * x + 3 * y) % 5 < 2; }
+inline bool is_black(int x, int y) {
+    return (x * x + 3 * y) % 5 < 2;
+}
 
-inline std::uint8_t grey_level(int x, int y) { return static_cast<std::uint8_t>((x * 37 + y * 91) % 256); }
+inline std::uint8_t grey_level(int x, int y) {
+    return static_cast<std::uint8_t>((x * 37 + y * 91) % 256);
+}
 
 // Colour number k of the palette images; distinct for k < 256.
 inline colour palette_colour(int k) {
@@ -30,7 +35,8 @@ inline colour palette_colour(int k) {
 }
 
 inline colour rgb_colour(int x, int y) {
-    return {static_cast<std::uint8_t>((x * 40 + y * 7) % 256), static_cast<std::uint8_t>((y * 50 + x * 3) % 256),
+    return {static_cast<std::uint8_t>((x * 40 + y * 7) % 256),
+            static_cast<std::uint8_t>((y * 50 + x * 3) % 256),
             static_cast<std::uint8_t>(((x + y) * 29 + 17) % 256)};
 }
 

@@ -43,13 +43,15 @@ const peer_file peer_files[] = {
     {"im_24_v5_w33.bmp", pixel_formula::rgb, 33, 2, 24, 124},
 };
 
-std::string data_path(const char* name) { return std::string(TAVBMP_TEST_DATA_DIR) + "/" + name; }
+std::string data_path(const char* name) {
+    return std::string(TAVBMP_TEST_DATA_DIR) + "/" + name;
+}
 
 std::uint32_t header_size_of(const std::string& path) {
     const test::bytes content = test::read_whole_file(path);
     return content.size() < 18 ? 0
-                               : static_cast<std::uint32_t>(content[14] | content[15] << 8 | content[16] << 16 |
-                                                            content[17] << 24);
+                               : static_cast<std::uint32_t>(content[14] | content[15] << 8 |
+                                                            content[16] << 16 | content[17] << 24);
 }
 
 TEST(PeerFiles, LoadWithTheirKnownPixels) {

@@ -24,15 +24,21 @@ struct saved_case {
 };
 
 const saved_case saved_cases[] = {
-    {1, pixel_formula::mono, 1, 3},  {1, pixel_formula::mono, 7, 4},   {1, pixel_formula::mono, 13, 2},
-    {1, pixel_formula::mono, 33, 3}, {8, pixel_formula::grey, 1, 3},   {8, pixel_formula::grey, 7, 4},
-    {8, pixel_formula::grey, 13, 2}, {8, pixel_formula::grey, 33, 3},  {24, pixel_formula::rgb, 1, 3},
-    {24, pixel_formula::rgb, 7, 4},  {24, pixel_formula::rgb, 13, 2},  {24, pixel_formula::rgb, 33, 3},
+    {1, pixel_formula::mono, 1, 3},  {1, pixel_formula::mono, 7, 4},
+    {1, pixel_formula::mono, 13, 2}, {1, pixel_formula::mono, 33, 3},
+    {8, pixel_formula::grey, 1, 3},  {8, pixel_formula::grey, 7, 4},
+    {8, pixel_formula::grey, 13, 2}, {8, pixel_formula::grey, 33, 3},
+    {24, pixel_formula::rgb, 1, 3},  {24, pixel_formula::rgb, 7, 4},
+    {24, pixel_formula::rgb, 13, 2}, {24, pixel_formula::rgb, 33, 3},
 };
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+    return "'" + text + "'";
+}
 
-bool runs(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool runs(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The image in save_bmp's layout for the case's depth, rows packed tightly.
 std::vector<std::uint8_t> caller_image(const saved_case& c, std::int32_t& stride) {
@@ -68,19 +74,24 @@ std::optional<rgb_image> read_ppm(const std::string& path) {
     const test::bytes content = test::read_whole_file(path);
     std::size_t at = 0;
     auto next_number = [&]() {
-        while (at < content.size() && std::isspace(content[at])) ++at;
+        while (at < content.size() && std::isspace(content[at]))
+            ++at;
         int value = 0;
-        while (at < content.size() && std::isdigit(content[at])) value = value * 10 + (content[at++] - '0');
+        while (at < content.size() && std::isdigit(content[at]))
+            value = value * 10 + (content[at++] - '0');
         return value;
     };
-    if (content.size() < 2 || content[0] != 'P' || content[1] != '6') return std::nullopt;
+    if (content.size() < 2 || content[0] != 'P' || content[1] != '6')
+        return std::nullopt;
     at = 2;
     rgb_image image;
     image.width = next_number();
     image.height = next_number();
-    if (next_number() != 255) return std::nullopt;
+    if (next_number() != 255)
+        return std::nullopt;
     ++at;  // the single whitespace byte before the pixels
-    image.rgb.assign(content.begin() + static_cast<std::ptrdiff_t>(std::min(at, content.size())), content.end());
+    image.rgb.assign(content.begin() + static_cast<std::ptrdiff_t>(std::min(at, content.size())),
+                     content.end());
     return image;
 }
 
@@ -94,7 +105,8 @@ void check_peer_reads_saved_files(const std::string& to_ppm_command) {
         const std::vector<std::uint8_t> pixels = caller_image(c, stride);
         const std::string bmp = dir.path("saved.bmp");
         const std::string ppm = dir.path("decoded.ppm");
-        ASSERT_EQ(save_bmp(bmp.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride), BMP_OK);
+        ASSERT_EQ(save_bmp(bmp.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride),
+                  BMP_OK);
         const std::string command = to_ppm_command + " " + quoted(bmp) + " " + quoted(ppm);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::optional<rgb_image> decoded = read_ppm(ppm);
@@ -104,8 +116,10 @@ void check_peer_reads_saved_files(const std::string& to_ppm_command) {
         ASSERT_EQ(decoded->rgb.size(), static_cast<std::size_t>(3 * c.width * c.height));
         for (int y = 0; y < c.height; ++y) {
             for (int x = 0; x < c.width; ++x) {
-                const std::uint8_t* got = decoded->rgb.data() + 3 * static_cast<std::size_t>(y * c.width + x);
-                ASSERT_EQ((colour{got[0], got[1], got[2]}), colour_at(c.formula, x, y)) << "x " << x << ", y " << y;
+                const std::uint8_t* got =
+                    decoded->rgb.data() + 3 * static_cast<std::size_t>(y * c.width + x);
+                ASSERT_EQ((colour{got[0], got[1], got[2]}), colour_at(c.formula, x, y))
+                    << "x " << x << ", y " << y;
             }
         }
     }
@@ -114,10 +128,12 @@ void check_peer_reads_saved_files(const std::string& to_ppm_command) {
 // The Python that has Pillow: $TAVBMP_PYTHON, python3, or the system's own.
 std::optional<std::string> python_with_pillow() {
     std::vector<std::string> candidates;
-    if (const char* chosen = std::getenv("TAVBMP_PYTHON")) candidates.emplace_back(chosen);
+    if (const char* chosen = std::getenv("TAVBMP_PYTHON"))
+        candidates.emplace_back(chosen);
     candidates.insert(candidates.end(), {"python3", "/usr/bin/python3"});
     for (const std::string& python : candidates) {
-        if (runs(quoted(python) + " -c 'import PIL.Image'")) return python;
+        if (runs(quoted(python) + " -c 'import PIL.Image'"))
+            return python;
     }
     return std::nullopt;
 }
@@ -128,9 +144,10 @@ TEST(PeersReadSavedFiles, Pillow) {
         GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil): "
                         "files saved by tavbmp were not decoded with it";
     }
-    check_peer_reads_saved_files(quoted(*python) +
-                                 " -c 'import sys; from PIL import Image; "
-                                 "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.argv[2], \"PPM\")'");
+    check_peer_reads_saved_files(
+        quoted(*python) +
+        " -c 'import sys; from PIL import Image; "
+        "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.argv[2], \"PPM\")'");
 }
 
 TEST(PeersReadSavedFiles, ImageMagick) {

@@ -17,15 +17,16 @@ int main(int argc, char **argv) {
     }
     uint8_t saved[HEIGHT * ROW_BYTES] = {0};
     for (int i = 0; i < HEIGHT * ROW_BYTES; ++i) {
-        if (i % ROW_BYTES < 3 * WIDTH) saved[i] = (uint8_t)(i * 7 + 1);
+        if (i % ROW_BYTES < 3 * WIDTH)
+            saved[i] = (uint8_t)(i * 7 + 1);
     }
     if (save_bmp(argv[1], saved, WIDTH, HEIGHT, 300, 24, ROW_BYTES) != BMP_OK) {
         fprintf(stderr, "save_bmp failed\n");
         return 1;
     }
     bmp_info info;
-    if (read_BMP_header(argv[1], &info) != BMP_OK || info.width != WIDTH ||
-        info.height != HEIGHT || info.bits_per_pixel != 24 || info.resolution != 299) {
+    if (read_BMP_header(argv[1], &info) != BMP_OK || info.width != WIDTH || info.height != HEIGHT ||
+        info.bits_per_pixel != 24 || info.resolution != 299) {
         fprintf(stderr, "read_BMP_header disagrees with what was saved\n");
         return 1;
     }

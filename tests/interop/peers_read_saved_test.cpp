@@ -74,21 +74,25 @@ std::optional<rgb_image> read_ppm(const std::string& path) {
     const test::bytes content = test::read_whole_file(path);
     std::size_t at = 0;
     auto next_number = [&]() {
-        while (at < content.size() && std::isspace(content[at]))
+        while (at < content.size() && std::isspace(content[at]) != 0) {
             ++at;
+        }
         int value = 0;
-        while (at < content.size() && std::isdigit(content[at]))
+        while (at < content.size() && std::isdigit(content[at]) != 0) {
             value = value * 10 + (content[at++] - '0');
+        }
         return value;
     };
-    if (content.size() < 2 || content[0] != 'P' || content[1] != '6')
+    if (content.size() < 2 || content[0] != 'P' || content[1] != '6') {
         return std::nullopt;
+    }
     at = 2;
     rgb_image image;
     image.width = next_number();
     image.height = next_number();
-    if (next_number() != 255)
+    if (next_number() != 255) {
         return std::nullopt;
+    }
     ++at;  // the single whitespace byte before the pixels
     image.rgb.assign(content.begin() + static_cast<std::ptrdiff_t>(std::min(at, content.size())),
                      content.end());
@@ -128,17 +132,27 @@ void check_peer_reads_saved_files(const std::string& to_ppm_command) {
 // The Python that has Pillow: $TAVBMP_PYTHON, python3, or the system's own.
 std::optional<std::string> python_with_pillow() {
     std::vector<std::string> candidates;
-    if (const char* chosen = std::getenv("TAVBMP_PYTHON"))
+    if (const char* chosen = std::getenv("TAVBMP_PYTHON")) {
         candidates.emplace_back(chosen);
+    }
     candidates.insert(candidates.end(), {"python3", "/usr/bin/python3"});
     for (const std::string& python : candidates) {
-        if (runs(quoted(python) + " -c 'import PIL.Image'"))
+        if (runs(quoted(python) + " -c 'import PIL.Image'")) {
             return python;
+        }
     }
     return std::nullopt;
 }
 
+// Both peers are run through a POSIX shell; the Windows build checks the other direction only.
+#ifdef _WIN32
+#define TAVBMP_SKIP_WITHOUT_SHELL() GTEST_SKIP() << "peers are run by the Linux build"
+#else
+#define TAVBMP_SKIP_WITHOUT_SHELL() static_cast<void>(0)
+#endif
+
 TEST(PeersReadSavedFiles, Pillow) {
+    TAVBMP_SKIP_WITHOUT_SHELL();
     const std::optional<std::string> python = python_with_pillow();
     if (!python) {
         GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil): "
@@ -151,6 +165,7 @@ TEST(PeersReadSavedFiles, Pillow) {
 }
 
 TEST(PeersReadSavedFiles, ImageMagick) {
+    TAVBMP_SKIP_WITHOUT_SHELL();
     for (const char* tool : {"magick", "convert"}) {
         if (runs(std::string(tool) + " -version")) {
             // BMP: and ppm: name the formats whatever the files are called.

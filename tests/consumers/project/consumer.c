@@ -17,8 +17,9 @@ int main(int argc, char **argv) {
     }
     uint8_t saved[HEIGHT * ROW_BYTES] = {0};
     for (int i = 0; i < HEIGHT * ROW_BYTES; ++i) {
-        if (i % ROW_BYTES < 3 * WIDTH)
+        if (i % ROW_BYTES < 3 * WIDTH) {
             saved[i] = (uint8_t)(i * 7 + 1);
+        }
     }
     if (save_bmp(argv[1], saved, WIDTH, HEIGHT, 300, 24, ROW_BYTES) != BMP_OK) {
         fprintf(stderr, "save_bmp failed\n");

@@ -150,7 +150,10 @@ inline bmp_status load(const char* file_name, image& picture) noexcept {
                 return BMP_ERR_FORMAT;
             }
         }
-        loaded.stride = static_cast<std::int32_t>(row_bytes);
+        // With no rows to load the row may be wider than any buffer: no stride then.
+        loaded.stride = row_bytes <= std::numeric_limits<std::int32_t>::max()
+                            ? static_cast<std::int32_t>(row_bytes)
+                            : 0;
     }
     if (!detail::allocate(loaded.pixels, static_cast<std::size_t>(byte_count))) {
         return BMP_ERR_READ;

@@ -153,6 +153,8 @@ TEST(CppHeader, SizesFromTheHeaderAndRefusesWhatDoesNotFit) {
         {"widest row whose product wraps 32 bits", 0x7FFFFFFF, 3, 24, BMP_ERR_FORMAT,
          pixel_layout::none, 0},
         {"height 0", 5, 0, 24, BMP_OK, pixel_layout::bgr, 16},
+        {"height 0 under a row too wide for any buffer", 0x7FFFFFFF, 0, 24, BMP_OK,
+         pixel_layout::bgr, 0},
         {"top-down file", 5, -3, 8, BMP_OK, pixel_layout::bgr, 16},
         {"top-down file with a negative width", -5, -3, 1, BMP_OK, pixel_layout::mono, 0},
         {"16-bit: a depth that is not loaded", 5, 3, 16, BMP_OK, pixel_layout::none, 0},

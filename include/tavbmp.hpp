@@ -198,7 +198,11 @@ inline bmp_status save(const char* file_name, std::span<const std::uint8_t> pixe
     return save_bmp(file_name, pixels.data(), width, height, dots_per_inch, depth, stride);
 }
 
-/* Saves an image, loaded or filled by the caller, at its own resolution. */
+/*
+ * Saves an image, loaded or filled by the caller, at its own resolution. The
+ * file stores pixels per metre and both conversions truncate, so a file saved
+ * at 300 dpi loads as 299 and, saved again, as 298.
+ */
 inline bmp_status save(const char* file_name, const image& picture) noexcept {
     return save(file_name, picture.pixels, picture.width, picture.height, picture.stride,
                 picture.layout, picture.resolution);

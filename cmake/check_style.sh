@@ -41,9 +41,10 @@ fi
 compiler=()
 clang_cxx=$(first_found clang++-14 clang++) && compiler=("-DCMAKE_CXX_COMPILER=$clang_cxx")
 clang_c=$(first_found clang-14 clang) && compiler+=("-DCMAKE_C_COMPILER=$clang_c")
+mkdir -p "$build_dir"
 if ! cmake -S . -B "$build_dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTAVBMP_BUILD_TESTS=OFF \
-    -DTAVBMP_BUILD_EXAMPLES=OFF "${compiler[@]}" >"$build_dir.configure.log" 2>&1; then
-    cat "$build_dir.configure.log" >&2
+    -DTAVBMP_BUILD_EXAMPLES=OFF "${compiler[@]}" >"$build_dir/configure.log" 2>&1; then
+    cat "$build_dir/configure.log" >&2
     exit 1
 fi
 mapfile -t units < <(sed -n 's/^ *"file": "\(.*\/src\/.*\.cpp\)",\{0,1\}$/\1/p' \

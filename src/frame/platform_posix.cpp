@@ -19,7 +19,7 @@ namespace tavbmp::platform {
 namespace {
 
 #ifdef IOV_MAX
-constexpr std::size_t vectors_per_call = IOV_MAX < 1024 ? IOV_MAX : 1024;
+constexpr std::size_t vectors_per_call = std::min<std::size_t>(IOV_MAX, 1024);
 #else
 constexpr std::size_t vectors_per_call = 16;  // the least POSIX allows
 #endif
@@ -38,23 +38,24 @@ void* piece_start(const read_piece& piece) noexcept {
 
 // iovec serves readv and writev alike; writev never writes through it.
 void* piece_start(const write_piece& piece) noexcept {
-    return const_cast<void*>(piece.source);
+    return const_cast<void*>(piece.source);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
-// Fills `vectors` from the cursor on; returns how many were filled.
+// Fills up to vectors_per_call `vectors` from the cursor on; returns how many were filled.
 template <class piece_type>
 std::size_t next_vectors(const piece_type* pieces, std::size_t piece_count, transfer_cursor cursor,
-                         std::array<iovec, vectors_per_call>& vectors) noexcept {
+                         iovec* vectors) noexcept {
     std::size_t filled = 0;
     std::uint64_t asked = 0;
-    for (; cursor.piece < piece_count && filled < vectors.size() && asked < bytes_per_call;
+    for (; cursor.piece < piece_count && filled < vectors_per_call && asked < bytes_per_call;
          ++cursor.piece, cursor.offset = 0) {
         const std::uint64_t left = pieces[cursor.piece].byte_count - cursor.offset;
         if (left == 0) {
             continue;
         }
         const std::uint64_t taken = std::min(left, bytes_per_call - asked);
-        auto* start = static_cast<unsigned char*>(piece_start(pieces[cursor.piece])) + cursor.offset;
+        auto* start =
+            static_cast<unsigned char*>(piece_start(pieces[cursor.piece])) + cursor.offset;
         vectors[filled++] = {start, static_cast<std::size_t>(taken)};
         asked += taken;
     }
@@ -86,7 +87,7 @@ std::uint64_t transfer(int descriptor, const piece_type* pieces, std::size_t pie
     std::uint64_t moved = 0;
     *failed = false;
     for (;;) {
-        const std::size_t filled = next_vectors(pieces, piece_count, cursor, vectors);
+        const std::size_t filled = next_vectors(pieces, piece_count, cursor, vectors.data());
         if (filled == 0) {
             return moved;
         }
@@ -160,7 +161,8 @@ bool read(read_handle handle, void* destination, std::uint32_t byte_count,
 bool read_scattered(read_handle handle, const read_piece* pieces, std::size_t piece_count,
                     std::uint64_t* bytes_delivered) noexcept {
     bool failed = false;
-    *bytes_delivered = transfer(static_cast<int>(handle.value), pieces, piece_count, ::readv, &failed);
+    *bytes_delivered =
+        transfer(static_cast<int>(handle.value), pieces, piece_count, ::readv, &failed);
     return !failed;
 }
 
@@ -189,7 +191,9 @@ write_stream* open_for_writing(const char* file_name) noexcept {
     if (descriptor < 0) {
         return nullptr;
     }
-    return reinterpret_cast<write_stream*>(static_cast<std::intptr_t>(descriptor) + 1);
+    // The handle only carries the number; it is never dereferenced.
+    return reinterpret_cast<write_stream*>(  // NOLINT(performance-no-int-to-ptr)
+        static_cast<std::intptr_t>(descriptor) + 1);
 }
 
 std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
@@ -199,7 +203,8 @@ std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
         asked += pieces[k].byte_count;
     }
     bool failed = false;
-    const std::uint64_t accepted = transfer(descriptor_of(stream), pieces, piece_count, ::writev, &failed);
+    const std::uint64_t accepted =
+        transfer(descriptor_of(stream), pieces, piece_count, ::writev, &failed);
     // A write that takes nothing without an error still lost the bytes.
     if (accepted < asked && !failed) {
         errno = EIO;

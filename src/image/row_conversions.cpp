@@ -16,8 +16,8 @@ using byte_block = std::uint8_t __attribute__((vector_size(16)));
 
 // As many bytes at a time as the machine takes, then the last bytes one by one;
 // `flip` is all ones to complement the bytes, zero to copy them.
-void transfer_row(const std::uint8_t* source, std::uint8_t* destination,
-                       std::size_t byte_count, std::uint64_t flip) noexcept {
+void transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t byte_count,
+                  std::uint64_t flip) noexcept {
     std::size_t k = 0;
 #if defined(__GNUC__)
     const auto flip_byte = static_cast<std::uint8_t>(flip);
@@ -66,11 +66,11 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
     for (std::int32_t r = 0; r < row_count; ++r) {
         if (r + 1 < row_count) {
-            prefetch_row(source + (r + 1) * source_stride, destination + (r + 1) * destination_stride,
-                         byte_count);
+            prefetch_row(source + (r + 1) * source_stride,
+                         destination + (r + 1) * destination_stride, byte_count);
         }
-        transfer_row(source + r * source_stride, destination + r * destination_stride,
-                          byte_count, flip);
+        transfer_row(source + r * source_stride, destination + r * destination_stride, byte_count,
+                     flip);
     }
 }
 
@@ -80,9 +80,15 @@ void put_pixel(const palette_entry& entry, std::uint8_t* bytes) noexcept {
     bytes[2] = entry.red;
 }
 
+// The 8 bytes of the table's entry for a source byte; every byte value has one.
+const std::uint8_t* packed_entry(const expansion_table& table, std::uint8_t index) noexcept {
+    const auto* entries = table.packed.data();
+    return entries[index].data();
+}
+
 std::uint64_t packed_word(const expansion_table& table, std::uint8_t index) noexcept {
     std::uint64_t word;
-    std::memcpy(&word, table.packed[index].data(), sizeof word);
+    std::memcpy(&word, packed_entry(table, index), sizeof word);
     return word;
 }
 
@@ -122,10 +128,10 @@ void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
         }
     }
     for (; i + 1 < pixel_count; ++i) {
-        std::memcpy(destination + 3 * i, table.packed[source[i]].data(), 4);
+        std::memcpy(destination + 3 * i, packed_entry(table, source[i]), 4);
     }
     if (i < pixel_count) {
-        std::memcpy(destination + 3 * i, table.packed[source[i]].data(), 3);
+        std::memcpy(destination + 3 * i, packed_entry(table, source[i]), 3);
     }
 }
 
@@ -136,7 +142,8 @@ void expand_4_bit_row(const expansion_table& table, const std::uint8_t* source,
 #if defined(TAVBMP_AVX512_EXPANSION)
     if (table.vector_unit) {
         // Whole groups are an even number of pixels: the rest starts on a byte.
-        const std::int64_t done = avx512::expand_4_bit(table.channels, source, pixel_count, destination);
+        const std::int64_t done =
+            avx512::expand_4_bit(table.channels, source, pixel_count, destination);
         source += done / 2;
         destination += 3 * done;
         pixel_count -= done;
@@ -149,14 +156,14 @@ void expand_4_bit_row(const expansion_table& table, const std::uint8_t* source,
     const std::int64_t whole_stores = odd ? pairs : (pairs > 0 ? pairs - 1 : 0);
     std::int64_t j = 0;
     for (; j < whole_stores; ++j) {
-        std::memcpy(destination + 6 * j, table.packed[source[j]].data(), 8);
+        std::memcpy(destination + 6 * j, packed_entry(table, source[j]), 8);
     }
     for (; j < pairs; ++j) {
-        std::memcpy(destination + 6 * j, table.packed[source[j]].data(), 6);
+        std::memcpy(destination + 6 * j, packed_entry(table, source[j]), 6);
     }
     if (odd) {
         // The high nibble: the first pixel of the entry; the low nibble is unused.
-        std::memcpy(destination + 6 * pairs, table.packed[source[pairs]].data(), 3);
+        std::memcpy(destination + 6 * pairs, packed_entry(table, source[pairs]), 3);
     }
 }
 
@@ -178,9 +185,9 @@ void transfer_mono_rows(const std::uint8_t* source, std::ptrdiff_t source_stride
                   invert ? ~std::uint64_t{0} : 0);
 }
 
-void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
-               std::uint8_t* destination, std::ptrdiff_t destination_stride,
-               std::size_t byte_count, std::int32_t row_count) noexcept {
+void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination,
+               std::ptrdiff_t destination_stride, std::size_t byte_count,
+               std::int32_t row_count) noexcept {
     transfer_rows(source, source_stride, destination, destination_stride, byte_count, row_count, 0);
 }
 
@@ -190,13 +197,18 @@ expansion_table make_expansion_table(const palette_table& palette, int bits_per_
 #if defined(TAVBMP_AVX512_EXPANSION)
     table.vector_unit = avx512::available();
 #endif
+    std::uint8_t* blue = table.channels[0].data();
+    std::uint8_t* green = table.channels[1].data();
+    std::uint8_t* red = table.channels[2].data();
+    const palette_entry* entries = palette.data();
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        table.channels[0][i] = palette[i].blue;
-        table.channels[1][i] = palette[i].green;
-        table.channels[2][i] = palette[i].red;
+        blue[i] = entries[i].blue;
+        green[i] = entries[i].green;
+        red[i] = entries[i].red;
     }
+    auto* packed_entries = table.packed.data();
     for (int b = 0; b < 256; ++b) {
-        std::uint8_t* packed = table.packed[static_cast<std::size_t>(b)].data();
+        std::uint8_t* packed = packed_entries[b].data();
         if (bits_per_index == 4) {
             put_pixel(palette[static_cast<std::size_t>(b >> 4)], packed);
             put_pixel(palette[static_cast<std::size_t>(b & 0x0F)], packed + 3);
@@ -225,9 +237,8 @@ void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
     }
 }
 
-void expand_index_row(const palette_table& palette, int bits_per_index,
-                      const std::uint8_t* source, std::int32_t pixel_count,
-                      std::uint8_t* destination) noexcept {
+void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
+                      std::int32_t pixel_count, std::uint8_t* destination) noexcept {
     const expansion_table table = make_expansion_table(palette, bits_per_index);
     expand_index_rows(table, source, 0, destination, 0, pixel_count, 1);
 }

@@ -25,15 +25,14 @@ void transfer_mono_rows(const std::uint8_t* source, std::ptrdiff_t source_stride
                         std::int32_t bit_count, std::int32_t row_count, bool invert) noexcept;
 
 // Copies the first `byte_count` bytes of each of `row_count` rows.
-void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
-               std::uint8_t* destination, std::ptrdiff_t destination_stride,
-               std::size_t byte_count, std::int32_t row_count) noexcept;
+void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination,
+               std::ptrdiff_t destination_stride, std::size_t byte_count,
+               std::int32_t row_count) noexcept;
 
 // Turns `pixel_count` palette indices (4 bits each, high nibble first, or
 // 8 bits each) into blue, green, red triples: exactly 3 * pixel_count bytes.
-void expand_index_row(const palette_table& palette, int bits_per_index,
-                      const std::uint8_t* source, std::int32_t pixel_count,
-                      std::uint8_t* destination) noexcept;
+void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
+                      std::int32_t pixel_count, std::uint8_t* destination) noexcept;
 
 // The palette packed for expansion, built once per image. At 8 bits entry i
 // of `packed` holds the blue, green, red bytes of palette entry i; at 4 bits

@@ -62,8 +62,8 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
     for (std::int32_t first = 0; first < shape.height; first += rows_per_batch) {
         const std::int32_t rows = std::min(rows_per_batch, shape.height - first);
         std::uint32_t delivered = 0;
-        const bool read_ok =
-            file.read_exact(staging.data(), static_cast<std::uint32_t>(rows * file_row), &delivered);
+        const bool read_ok = file.read_exact(
+            staging.data(), static_cast<std::uint32_t>(rows * file_row), &delivered);
         convert(staging.data(), first, static_cast<std::int32_t>(delivered / file_row));
         if (!read_ok) {
             return false;
@@ -80,11 +80,12 @@ bool load_mono_rows(input_file& file, const palette_table& palette, const image_
     // Callers get 1 = black; a palette whose entry 0 has no blue is taken as
     // black-first, so its bits are flipped.
     const bool invert = palette[0].blue == 0;
-    return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
-                                             std::int32_t rows) {
-        transfer_mono_rows(batch, file_row, caller_row_start(pixels, caller_row, first, shape.height),
-                           -caller_row, shape.width, rows, invert);
-    });
+    return load_staged_rows(
+        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+            transfer_mono_rows(batch, file_row,
+                               caller_row_start(pixels, caller_row, first, shape.height),
+                               -caller_row, shape.width, rows, invert);
+        });
 }
 
 bool load_indexed_rows(input_file& file, const palette_table& palette, const image_shape& shape,
@@ -92,12 +93,12 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
     const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
     const expansion_table table = make_expansion_table(palette, shape.depth);
-    return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
-                                             std::int32_t rows) {
-        expand_index_rows(table, batch, file_row,
-                          caller_row_start(pixels, caller_row, first, shape.height), -caller_row,
-                          shape.width, rows);
-    });
+    return load_staged_rows(
+        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+            expand_index_rows(table, batch, file_row,
+                              caller_row_start(pixels, caller_row, first, shape.height),
+                              -caller_row, shape.width, rows);
+        });
 }
 
 // 24-bit rows, padding included, have the caller's row size: each goes
@@ -105,19 +106,20 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
 bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(24, shape.width));
     if (caller_row < smallest_scattered_row) {
-        return load_staged_rows(file, shape, [&](const std::uint8_t* batch, std::int32_t first,
-                                                 std::int32_t rows) {
-            copy_rows(batch, caller_row, caller_row_start(pixels, caller_row, first, shape.height),
-                      -caller_row, static_cast<std::size_t>(caller_row), rows);
-        });
+        return load_staged_rows(
+            file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+                copy_rows(batch, caller_row,
+                          caller_row_start(pixels, caller_row, first, shape.height), -caller_row,
+                          static_cast<std::size_t>(caller_row), rows);
+            });
     }
     std::array<platform::read_piece, rows_per_scattered_read> pieces;
     for (std::int32_t first = 0; first < shape.height; first += rows_per_scattered_read) {
         const std::int32_t rows = std::min(rows_per_scattered_read, shape.height - first);
+        platform::read_piece* piece = pieces.data();
         for (std::int32_t k = 0; k < rows; ++k) {
-            pieces[static_cast<std::size_t>(k)] = {
-                caller_row_start(pixels, caller_row, first + k, shape.height),
-                static_cast<std::uint32_t>(caller_row)};
+            piece[k] = {caller_row_start(pixels, caller_row, first + k, shape.height),
+                        static_cast<std::uint32_t>(caller_row)};
         }
         std::uint64_t delivered = 0;
         if (!file.read_scattered(pieces.data(), static_cast<std::size_t>(rows), &delivered)) {

@@ -30,14 +30,17 @@ public:
         if (piece_count_ == pieces_.size() && !flush()) {
             return false;
         }
-        pieces_[piece_count_++] = {bytes, byte_count};
+        platform::write_piece* next = pieces_.data() + piece_count_;
+        *next = {bytes, byte_count};
+        ++piece_count_;
         batch_bytes_ += byte_count;
         return true;
     }
 
     // Writes what was added; true when the stream accepted all of it.
     bool flush() noexcept {
-        const std::uint64_t accepted = platform::write_gathered(stream_, pieces_.data(), piece_count_);
+        const std::uint64_t accepted =
+            platform::write_gathered(stream_, pieces_.data(), piece_count_);
         const bool complete = accepted == batch_bytes_;
         piece_count_ = 0;
         batch_bytes_ = 0;
@@ -53,7 +56,8 @@ private:
 };
 
 // The file is bottom-up: the caller's last row goes first.
-const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std::int32_t stride) noexcept {
+const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row,
+                               std::int32_t stride) noexcept {
     return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
 }
 
@@ -63,8 +67,8 @@ const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std
 bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
                        std::int32_t stride) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);  // the file fits 4 GiB
-    const auto rows_per_batch =
-        static_cast<std::int32_t>(std::clamp<std::int64_t>(save_staging_bytes / file_row, 1, plan.height));
+    const auto rows_per_batch = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(save_staging_bytes / file_row, 1, plan.height));
     const auto staging_size = static_cast<std::size_t>(rows_per_batch * file_row);
     heap_block staging(staging_size);
     if (!staging) {
@@ -79,8 +83,9 @@ bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::u
         const std::int32_t rows = std::min(rows_per_batch, first + 1);
         if (plan.depth == 1) {
             // Callers give 1 = black; the file's palette has black at entry 0.
-            transfer_mono_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
-                               staging.data(), file_row, plan.width, rows, true);
+            transfer_mono_rows(caller_row(pixels, first, stride),
+                               -static_cast<std::ptrdiff_t>(stride), staging.data(), file_row,
+                               plan.width, rows, true);
         } else {
             copy_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
                       staging.data(), file_row, plan.pixel_row_bytes, rows);
@@ -125,12 +130,9 @@ bool write_image(platform::write_stream* stream, const save_plan& plan, const st
 
 }  // namespace
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL save_bmp(const char* file_name,
-                                                      const std::uint8_t* pixels,
-                                                      std::int32_t width, std::int32_t height,
-                                                      std::int32_t dots_per_inch,
-                                                      std::int32_t bits_per_pixel,
-                                                      std::int32_t stride) {
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL
+save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+         std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
     save_plan plan{};
     if (!plan_save(bits_per_pixel, width, height, dots_per_inch, plan)) {
         platform::set_last_error(platform::invalid_parameter_error());

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 
 using namespace tavbmp;
 
@@ -74,10 +73,13 @@ bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::u
     if (!staging) {
         return false;
     }
-    // Every batch overwrites the pixel bytes of its rows, never their padding.
-    const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
-    for (std::int32_t r = 0; r < rows_per_batch && padding != 0; ++r) {
-        std::memset(staging.data() + r * file_row + plan.pixel_row_bytes, 0, padding);
+    // Every batch overwrites the pixel bytes of its rows, never their padding
+    // (at most 3 bytes a row).
+    for (std::int32_t r = 0; r < rows_per_batch; ++r) {
+        std::uint8_t* row = staging.data() + r * file_row;
+        for (std::uint32_t k = plan.pixel_row_bytes; k < plan.file_row_bytes; ++k) {
+            row[k] = 0;
+        }
     }
     for (std::int32_t first = plan.height - 1; first >= 0; first -= rows_per_batch) {
         const std::int32_t rows = std::min(rows_per_batch, first + 1);

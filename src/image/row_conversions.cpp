@@ -2,6 +2,7 @@
 
 #include "image/expansion_avx512.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -59,15 +60,21 @@ void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
 }
 
 // Rows are often far apart in memory and visited against the direction
-// hardware prefetchers expect (the caller's buffer upward), so the next row
-// is fetched while this one is worked on.
+// hardware prefetchers expect (the caller's buffer upward), so rows about
+// 2 KiB ahead are fetched while this one is worked on: far enough to hide a
+// miss, near enough to stay cached. Rows of a few cache lines follow each
+// other closely enough for the hardware to see the stream by itself.
 void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
+    constexpr std::size_t fetch_distance = 2048;
+    constexpr std::size_t smallest_fetched_row = 256;
+    const bool fetch = byte_count >= smallest_fetched_row;
+    const auto ahead = static_cast<std::int32_t>(fetch ? fetch_distance / byte_count + 1 : 0);
     for (std::int32_t r = 0; r < row_count; ++r) {
-        if (r + 1 < row_count) {
-            prefetch_row(source + (r + 1) * source_stride,
-                         destination + (r + 1) * destination_stride, byte_count);
+        if (fetch && r + ahead < row_count) {
+            prefetch_row(source + (r + ahead) * source_stride,
+                         destination + (r + ahead) * destination_stride, byte_count);
         }
         transfer_row(source + r * source_stride, destination + r * destination_stride, byte_count,
                      flip);

@@ -95,7 +95,9 @@ std::vector<std::uint8_t> make_file_bytes(const image_case& image,
     if (image.depth == 24) {
         put_u32(header + 46, 0);
     }
-    std::memcpy(header + 54, palette.data(), palette.size());
+    if (!palette.empty()) {
+        std::memcpy(header + 54, palette.data(), palette.size());
+    }
 
     // Rows bottom-up; depth 1 stores the complement, as its palette has black first.
     for (std::int32_t y = 0; y < image.height; ++y) {

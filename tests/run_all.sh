@@ -28,3 +28,18 @@ else
     ctest --preset windows -j "$jobs"
     WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
 fi
+
+stage "Benchmark, short mode (times are reported, never asserted; results are checked)"
+if [ -x build/bench/tavbmp_bench ]; then
+    build/bench/tavbmp_bench --short
+else
+    echo "tavbmp_bench was not built: stb_image (Debian: libstb-dev) is missing"
+fi
+
+# Formatting (.clang-format) and clang-tidy (.clang-tidy) of src/ and include/.
+# Last, so that every test has run before a style difference stops the script.
+# TAVBMP_STYLE_CHECK=0 skips it.
+if [ "${TAVBMP_STYLE_CHECK:-1}" != 0 ]; then
+    stage "Style: clang-format and clang-tidy on the library's sources"
+    cmake/check_style.sh build-style
+fi

@@ -81,6 +81,24 @@ bool read(read_handle handle, void* destination, std::uint32_t byte_count,
     return true;
 }
 
+bool read_scattered(read_handle handle, const read_piece* pieces, std::size_t piece_count,
+                    std::uint64_t* bytes_delivered) noexcept {
+    // One ReadFile per piece at least: Windows scatters only into whole pages
+    // of unbuffered files.
+    std::uint64_t delivered = 0;
+    for (std::size_t k = 0; k < piece_count; ++k) {
+        std::uint32_t got = 0;
+        const bool read_ok = read(handle, pieces[k].destination, pieces[k].byte_count, &got);
+        delivered += got;
+        if (!read_ok || got < pieces[k].byte_count) {
+            *bytes_delivered = delivered;
+            return read_ok;
+        }
+    }
+    *bytes_delivered = delivered;
+    return true;
+}
+
 bool close(read_handle handle) noexcept {
     return CloseHandle(to_handle(handle)) == TRUE;
 }
@@ -95,6 +113,20 @@ std::size_t write(write_stream* stream, const void* source, std::size_t byte_cou
         std::fwrite(source, 1, byte_count, reinterpret_cast<std::FILE*>(stream));
     if (accepted != byte_count) {
         keep_stream_failure_code();
+    }
+    return accepted;
+}
+
+std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
+                             std::size_t piece_count) noexcept {
+    // The stream buffers small pieces and passes large ones straight through.
+    std::uint64_t accepted = 0;
+    for (std::size_t k = 0; k < piece_count; ++k) {
+        const std::size_t taken = write(stream, pieces[k].source, pieces[k].byte_count);
+        accepted += taken;
+        if (taken < pieces[k].byte_count) {
+            break;
+        }
     }
     return accepted;
 }

@@ -3,6 +3,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*module*/, DWORD /*reason*/, LPVOID /*reserved*/) {
+// The loader looks the handler up by this name.
+extern "C" BOOL WINAPI DllMain(  // NOLINT(readability-identifier-naming)
+    HINSTANCE /*module*/, DWORD /*reason*/, LPVOID /*reserved*/) {
     return TRUE;
 }

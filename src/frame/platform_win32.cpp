@@ -14,24 +14,19 @@ namespace tavbmp::platform {
 namespace {
 
 HANDLE to_handle(read_handle handle) noexcept {
-    return reinterpret_cast<HANDLE>(handle.value);
+    // The handle only carries the value that CreateFileA returned.
+    return reinterpret_cast<HANDLE>(handle.value);  // NOLINT(performance-no-int-to-ptr)
 }
 
 // A Windows code for a C runtime failure that left none of its own.
 DWORD code_for_errno(int error) noexcept {
     switch (error) {
-        case ENOSPC:
-            return ERROR_DISK_FULL;
-        case EACCES:
-            return ERROR_ACCESS_DENIED;
-        case EBADF:
-            return ERROR_INVALID_HANDLE;
-        case ENOMEM:
-            return ERROR_NOT_ENOUGH_MEMORY;
-        case EINVAL:
-            return ERROR_INVALID_PARAMETER;
-        default:
-            return ERROR_WRITE_FAULT;
+        case ENOSPC: return ERROR_DISK_FULL;
+        case EACCES: return ERROR_ACCESS_DENIED;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        default: return ERROR_WRITE_FAULT;
     }
 }
 
@@ -49,8 +44,8 @@ void keep_stream_failure_code() noexcept {
 bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
     // Other readers may share the file; writers are refused, and a writer
     // holding the file refuses us. A folder cannot be opened this way.
-    const HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -62,7 +62,8 @@ static void scratch_path(const char *name, char *path) {
 
 static int make_scratch_folder(void) {
     char temp[MAX_PATH];
-    if (GetTempPathA(sizeof temp, temp) == 0) return 0;
+    if (GetTempPathA(sizeof temp, temp) == 0)
+        return 0;
     snprintf(scratch_folder, sizeof scratch_folder, "%stavbmp-host-%lu", temp,
              (unsigned long)GetCurrentProcessId());
     return CreateDirectoryA(scratch_folder, NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
@@ -87,7 +88,8 @@ static void remove_scratch_folder(void) {
 
 static long read_whole_file(const char *path, char *content, long capacity) {
     FILE *file = fopen(path, "rb");
-    if (file == NULL) return -1;
+    if (file == NULL)
+        return -1;
     long size = (long)fread(content, 1, (size_t)capacity, file);
     fclose(file);
     return size;
@@ -95,7 +97,8 @@ static long read_whole_file(const char *path, char *content, long capacity) {
 
 static int write_whole_file(const char *path, const char *content, size_t size) {
     FILE *file = fopen(path, "wb");
-    if (file == NULL) return 0;
+    if (file == NULL)
+        return 0;
     int written = fwrite(content, 1, size, file) == size;
     return fclose(file) == 0 && written;
 }
@@ -138,7 +141,8 @@ static int32_t loaded_stride(int depth, int32_t width) {
 
 static void make_image(int depth, int32_t width, int32_t height, uint8_t *pixels) {
     int32_t stride = caller_stride(depth, width);
-    for (int32_t k = 0; k < stride * height; ++k) pixels[k] = (uint8_t)(k * 29 + depth);
+    for (int32_t k = 0; k < stride * height; ++k)
+        pixels[k] = (uint8_t)(k * 29 + depth);
 }
 
 /* The loaded buffer holds what was saved: bits at depth 1, each grey level
@@ -152,11 +156,13 @@ static int pixels_match(int depth, int32_t width, int32_t height, const uint8_t 
         for (int32_t x = 0; x < width; ++x) {
             if (depth == 1) {
                 int mask = 0x80 >> (x % 8);
-                if ((in[x / 8] & mask) != (out[x / 8] & mask)) return 0;
+                if ((in[x / 8] & mask) != (out[x / 8] & mask))
+                    return 0;
             } else {
                 for (int channel = 0; channel < 3; ++channel) {
                     uint8_t expected = depth == 8 ? in[x] : in[3 * x + channel];
-                    if (out[3 * x + channel] != expected) return 0;
+                    if (out[3 * x + channel] != expected)
+                        return 0;
                 }
             }
         }
@@ -178,8 +184,7 @@ static void check_same_function(FARPROC decorated, FARPROC alias, WORD ordinal, 
                                 const char *what) {
     char line[128];
     snprintf(line, sizeof line, "%s: alias and ordinal %u are the same function", what, ordinal);
-    check(decorated == alias && decorated == GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)),
-          line);
+    check(decorated == alias && decorated == GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), line);
 }
 
 static void round_trip(const entry_points *api, int depth) {
@@ -304,7 +309,8 @@ static void two_threads_read_one_file(const entry_points *api) {
     }
     SetEvent(start);
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
-    for (int k = 0; k < 2; ++k) CloseHandle(threads[k]);
+    for (int k = 0; k < 2; ++k)
+        CloseHandle(threads[k]);
     CloseHandle(start);
     check(jobs[0].failures == 0 && jobs[1].failures == 0,
           "two threads reading one file at once both get 0 every time");
@@ -320,8 +326,8 @@ static void refused_by_sharing(const entry_points *api) {
     api->save(path, pixels, 1, 1, 72, 24, 3);
 
     /* Another opener holds the file for writing and shares it with nobody. */
-    HANDLE holder = CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                NULL);
+    HANDLE holder =
+        CreateFileA(path, GENERIC_WRITE, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     check(holder != INVALID_HANDLE_VALUE, "a writer holds the file without sharing it");
     bmp_info info = {0, 0, 0, 0, 0};
     int32_t width = -5, height = -5;
@@ -365,8 +371,8 @@ static void refused_by_sharing(const entry_points *api) {
 static entry_points find_entry_points(HMODULE dll, int decorated) {
     entry_points api;
     api.how_found = decorated ? "stdcall names" : "plain aliases";
-    api.read_header =
-        (read_header_fn)(void (*)(void))find(dll, decorated ? "_read_BMP_header@8" : "read_BMP_header");
+    api.read_header = (read_header_fn)(void (*)(void))find(
+        dll, decorated ? "_read_BMP_header@8" : "read_BMP_header");
     api.read_file =
         (read_file_fn)(void (*)(void))find(dll, decorated ? "_read_BMP_file@16" : "read_BMP_file");
     api.save = (save_fn)(void (*)(void))find(dll, decorated ? "_save_bmp@28" : "save_bmp");
@@ -388,14 +394,16 @@ int main(int argc, char **argv) {
 
     entry_points by_name = find_entry_points(dll, 1);
     entry_points by_alias = find_entry_points(dll, 0);
-    check(GetProcAddress(dll, "DllMain") == NULL && GetProcAddress(dll, MAKEINTRESOURCEA(7)) == NULL,
-          "nothing else is exported");
+    check(
+        GetProcAddress(dll, "DllMain") == NULL && GetProcAddress(dll, MAKEINTRESOURCEA(7)) == NULL,
+        "nothing else is exported");
     if (by_name.read_header && by_name.read_file && by_name.save && by_alias.read_header &&
         by_alias.read_file && by_alias.save) {
         check_same_function((FARPROC)(void (*)(void))by_name.read_file,
                             (FARPROC)(void (*)(void))by_alias.read_file, 1, dll, "read_BMP_file");
         check_same_function((FARPROC)(void (*)(void))by_name.read_header,
-                            (FARPROC)(void (*)(void))by_alias.read_header, 2, dll, "read_BMP_header");
+                            (FARPROC)(void (*)(void))by_alias.read_header, 2, dll,
+                            "read_BMP_header");
         check_same_function((FARPROC)(void (*)(void))by_name.save,
                             (FARPROC)(void (*)(void))by_alias.save, 3, dll, "save_bmp");
         const int depths[3] = {1, 8, 24};

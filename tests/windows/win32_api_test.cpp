@@ -50,7 +50,8 @@ TEST_F(Win32SaveBmp, InvalidArgumentsSetInvalidParameterAndLeaveTheFileAlone) {
     for (const auto& c : cases) {
         const std::string file = dir.write("existing.bmp", original);
         SetLastError(ERROR_SUCCESS);
-        EXPECT_EQ(save_bmp(file.c_str(), pixels, c.width, c.height, c.dpi, c.depth, 4), -1) << c.name;
+        EXPECT_EQ(save_bmp(file.c_str(), pixels, c.width, c.height, c.dpi, c.depth, 4), -1)
+            << c.name;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
         EXPECT_EQ(read_whole_file(file), original) << c.name;
     }
@@ -95,7 +96,8 @@ TEST_F(Win32SaveBmp, ReadsNoByteBeyondTheLastRowsPixels) {
         int depth;
         std::int32_t width, stride;
     };
-    for (const packed_case c : {packed_case{24, 5, 15}, packed_case{8, 5, 5}, packed_case{1, 13, 2}}) {
+    for (const packed_case c :
+         {packed_case{24, 5, 15}, packed_case{8, 5, 5}, packed_case{1, 13, 2}}) {
         const std::int32_t height = 3;
         std::uint8_t* pixels = region + page - static_cast<std::size_t>(c.stride * height);
         for (std::int32_t k = 0; k < c.stride * height; ++k) {

@@ -163,7 +163,9 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
 
     std::vector<bmp_status> allowed;
     const std::uint64_t palette_end = l.palette_start + 4 * l.palette_entries;
-    const std::uint64_t rows_end = l.rows_start + static_cast<std::uint64_t>(l.file_row * l.height);
+    // Only rows that will be read have a size that fits.
+    const std::uint64_t rows_end =
+        reads_rows && !refused ? l.rows_start + static_cast<std::uint64_t>(l.file_row * l.height) : 0;
     if (!headers_read || verdict == headers_verdict::compressed || refused) {
         allowed = {-3};
     } else if (!loaded_depth || (l.depth == 24 && !reads_rows)) {
@@ -201,6 +203,9 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
         const bool whole = start + static_cast<std::uint64_t>(l.file_row) <= file.size;
         if (whole) {
             decode_row(file, l, file.data + start, expected.data());
+        }
+        if (std::memcmp(got, expected.data(), caller_row) == 0) {
+            continue;
         }
         for (std::size_t k = 0; k < caller_row; ++k) {
             const bool cut_prefix = !whole && l.depth == 24 && start + k < file.size &&

@@ -1,0 +1,43 @@
+/*
+ * A C program built against the installed package: saves a small 24-bit
+ * image, asks for its header, loads it back and compares every byte.
+ * Usage: consumer_c OUTPUT_FILE. Exit status 0 when all went well.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include <tavbmp.h>
+
+enum { WIDTH = 5, HEIGHT = 3, ROW_BYTES = 4 * ((3 * WIDTH + 3) / 4) };
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s OUTPUT_FILE\n", argv[0]);
+        return 2;
+    }
+    uint8_t saved[HEIGHT * ROW_BYTES] = {0};
+    for (int i = 0; i < HEIGHT * ROW_BYTES; ++i) {
+        if (i % ROW_BYTES < 3 * WIDTH) {
+            saved[i] = (uint8_t)(i * 7 + 1);
+        }
+    }
+    if (save_bmp(argv[1], saved, WIDTH, HEIGHT, 300, 24, ROW_BYTES) != BMP_OK) {
+        fprintf(stderr, "save_bmp failed\n");
+        return 1;
+    }
+    bmp_info info;
+    if (read_BMP_header(argv[1], &info) != BMP_OK || info.width != WIDTH || info.height != HEIGHT ||
+        info.bits_per_pixel != 24 || info.resolution != 299) {
+        fprintf(stderr, "read_BMP_header disagrees with what was saved\n");
+        return 1;
+    }
+    uint8_t loaded[HEIGHT * ROW_BYTES];
+    int32_t width = 0, height = 0;
+    if (read_BMP_file(argv[1], loaded, &width, &height) != BMP_OK || width != WIDTH ||
+        height != HEIGHT || memcmp(saved, loaded, sizeof saved) != 0) {
+        fprintf(stderr, "read_BMP_file gave back other pixels\n");
+        return 1;
+    }
+    printf("C consumer: saved, queried and loaded a %dx%d image\n", WIDTH, HEIGHT);
+    return 0;
+}

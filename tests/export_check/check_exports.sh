@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Fails unless the shared library's dynamic symbol table defines exactly the
+# three entry points: no C++ runtime, no internal helper, no inline function
+# that slipped out of the version script. Also checks the versioned soname.
+#
+# Usage: check_exports.sh LIBRARY [SONAME]
+set -euo pipefail
+
+library=$1
+expected_soname=${2:-}
+expected=$'read_BMP_file\nread_BMP_header\nsave_bmp'
+
+# Defined, globally visible dynamic symbols (weak ones included), names only,
+# without symbol versions; version nodes themselves (type A) are not symbols.
+exported=$(nm -D --defined-only "$library" |
+    awk '$2 ~ /^[B-Z]$/ && $2 != "U" {sub(/@.*/, "", $3); print $3}' | sort)
+if [ "$exported" != "$expected" ]; then
+    echo "FAIL: $library exports" >&2
+    diff <(echo "$expected") <(echo "$exported") | grep '^[<>]' >&2
+    echo "('<' missing, '>' not meant to be exported)" >&2
+    exit 1
+fi
+if [ -n "$expected_soname" ]; then
+    soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\].*/\1/p')
+    if [ "$soname" != "$expected_soname" ]; then
+        echo "FAIL: soname is '$soname', expected '$expected_soname'" >&2
+        exit 1
+    fi
+fi
+echo "$library exports exactly: $(echo "$exported" | tr '\n' ' ')"

@@ -13,6 +13,24 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# Safety: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# under Valgrind and under ThreadSanitizer, then each fuzz target for
+# TAVBMP_FUZZ_SECONDS (60) seconds. Any finding stops the script.
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+stage "Valgrind memcheck: every test program"
+tests/run_memcheck.sh build
+stage "ThreadSanitizer: the whole suite"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
+stage "Fuzzing with libFuzzer (clang)"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+tests/fuzz/run_fuzzers.sh build-fuzz "${TAVBMP_FUZZ_SECONDS:-60}"
+
 # Formatting (.clang-format) and clang-tidy (.clang-tidy) of src/ and include/.
 # Last, so that every test has run before a style difference stops the script.
 # TAVBMP_STYLE_CHECK=0 skips it.

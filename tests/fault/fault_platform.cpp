@@ -68,6 +68,20 @@ const tally& counts() { return state().counted; }
 
 int calls_of(operation op) { return state().counted.calls[static_cast<std::size_t>(op)]; }
 
+std::vector<int> calls_to_visit(operation op) {
+    constexpr int visit_all_up_to = 48;
+    constexpr int ends = 8;
+    const int count = calls_of(op);
+    std::vector<int> numbers;
+    for (int nth = 1; nth <= count; ++nth) {
+        const bool near_an_end = nth <= ends || nth > count - ends;
+        if (count <= visit_all_up_to || near_an_end || nth % (count / (visit_all_up_to - 2 * ends)) == 0) {
+            numbers.push_back(nth);
+        }
+    }
+    return numbers;
+}
+
 bool balanced() {
     const tally& t = counts();
     return t.handles_opened == t.handles_closed && t.streams_opened == t.streams_closed &&

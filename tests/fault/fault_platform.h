@@ -69,6 +69,11 @@ void arm(const injection& fault);  // several may be armed at once
 const tally& counts();
 int calls_of(operation op);
 
+// The call numbers of `op` a walk visits: all of them, or for a long run
+// (one call per row of a tall image) the first and last few and an even
+// sample between.
+std::vector<int> calls_to_visit(operation op);
+
 // Everything taken was given back.
 bool balanced();
 std::string describe_balance();

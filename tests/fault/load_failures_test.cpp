@@ -5,7 +5,9 @@
 // caller's outputs as promised and give back every handle and block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -99,6 +101,20 @@ std::vector<subject> subjects() {
         b.pixels = pixel_bytes(12 * 4, 4);
         out.push_back({"24-bit, 124-byte header", 24, b, 12});
     }
+    {
+        // Tall enough to take several batches wherever rows are read in batches.
+        bmp_builder b;
+        b.width = 8000, b.height = 1100, b.bit_count = 1;
+        b.palette = palette_of({{255, 255, 255}, {0, 0, 0}});
+        b.pixels = pixel_bytes(1000 * 1100, 5);
+        out.push_back({"1-bit 8000 x 1100, white first", 1, b, 1000});
+    }
+    {
+        bmp_builder b;
+        b.width = 401, b.height = 900, b.bit_count = 24;
+        b.pixels = pixel_bytes(1204 * 900, 6);
+        out.push_back({"24-bit 401 x 900", 24, b, 1204});
+    }
     for (subject& s : out) {
         s.builder.pixels.insert(s.builder.pixels.end(), {1, 2, 3, 4, 5});  // trailing bytes
     }
@@ -176,7 +192,7 @@ struct failure_point {
 std::vector<failure_point> failure_points() {
     std::vector<failure_point> points;
     for (const operation op : {operation::open, operation::read, operation::close, operation::allocate}) {
-        for (int nth = 1; nth <= fault::calls_of(op); ++nth) {
+        for (const int nth : fault::calls_to_visit(op)) {
             for (const effect what : effects_for(op)) {
                 for (const bool close_too : {false, true}) {
                     if (close_too && op == operation::close) {
@@ -199,6 +215,13 @@ std::string check_rows(const subject& s, const bytes& clean, const bytes& got, s
         const std::uint64_t start = s.rows_start() + std::uint64_t{s.file_row_bytes} * static_cast<std::uint64_t>(r);
         const std::uint64_t end = start + s.file_row_bytes;
         const std::size_t caller = row * static_cast<std::size_t>(s.builder.height - 1 - r);
+        if (end <= delivered_to && std::memcmp(&got[caller], &clean[caller], row) == 0) {
+            continue;
+        }
+        if (start >= delivered_to && std::all_of(&got[caller], &got[caller] + row,
+                                                 [](std::uint8_t byte) { return byte == fill; })) {
+            continue;
+        }
         for (std::size_t k = 0; k < row; ++k) {
             const std::uint8_t byte = got[caller + k];
             bool allowed = false;

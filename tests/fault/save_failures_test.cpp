@@ -29,7 +29,9 @@ struct subject {
     std::int32_t width, height, stride;  // strides wider than the pixel bytes
 };
 
-const subject subjects[] = {{1, 13, 4, 3}, {8, 5, 3, 7}, {24, 3, 4, 11}};
+// The last two are tall enough to take several batches wherever rows are written in batches.
+const subject subjects[] = {{1, 13, 4, 3},        {8, 5, 3, 7},         {24, 3, 4, 11},
+                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205}};
 
 struct save_run {
     bmp_status status;
@@ -73,7 +75,7 @@ std::vector<failure_point> failure_points() {
     std::vector<failure_point> points;
     for (const operation op : {operation::stream_open, operation::stream_write, operation::allocate,
                                operation::stream_close}) {
-        for (int nth = 1; nth <= fault::calls_of(op); ++nth) {
+        for (const int nth : fault::calls_to_visit(op)) {
             const std::vector<effect> effects =
                 op == operation::stream_write ? std::vector<effect>{effect::fail, effect::fail_after_half}
                                               : std::vector<effect>{effect::fail};
@@ -102,7 +104,8 @@ protected:
 
 TEST_F(SaveFailures, EveryFailurePointReturnsTheFailingCallsError) {
     for (const subject& s : subjects) {
-        const std::string label = std::to_string(s.depth) + "-bit";
+        const std::string label =
+            std::to_string(s.depth) + "-bit " + std::to_string(s.width) + " x " + std::to_string(s.height);
         bytes pixels(static_cast<std::size_t>(s.stride * s.height));
         for (std::size_t k = 0; k < pixels.size(); ++k) {
             pixels[k] = static_cast<std::uint8_t>(k * 53 + 7);

@@ -48,13 +48,31 @@ headers_verdict judge_headers(const file_view& file) {
     return headers_verdict::ok;
 }
 
+constexpr char read_failed[] = "ERROR: ReadFile () failed..\n";
+constexpr char not_bmp[] = "ERROR: NOT BMP file\n";
+
+// The line a reader prints when the headers stop it.
+const char* headers_message(headers_verdict verdict) {
+    switch (verdict) {
+        case headers_verdict::file_header_cut:
+        case headers_verdict::info_header_cut: return read_failed;
+        case headers_verdict::not_bmp: return not_bmp;
+        default: return "";
+    }
+}
+
 std::string mismatch(const char* what, std::int64_t got, std::int64_t expected) {
     return std::string(what) + " is " + std::to_string(got) + ", expected " + std::to_string(expected);
 }
 
 std::string check_header_query(const file_view& file, headers_verdict verdict, const std::string& path) {
     bmp_info info{unset, unset, unset, unset, unset};
+    stdout_capture capture;
     const bmp_status status = read_BMP_header(path.c_str(), &info);
+    const std::string printed = capture.finish();
+    if (printed != headers_message(verdict)) {
+        return "read_BMP_header printed \"" + printed + "\"";
+    }
     bmp_status expected = 0;
     switch (verdict) {
         case headers_verdict::file_header_cut:
@@ -159,7 +177,9 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
     const auto size = static_cast<std::size_t>(buffer_bytes);
     const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[size + guard_bytes]);
     std::memset(buffer.get(), fill, size + guard_bytes);
+    stdout_capture capture;
     const bmp_status status = read_BMP_file(path.c_str(), buffer.get(), &width, &height);
+    const std::string printed = capture.finish();
 
     std::vector<bmp_status> allowed;
     const std::uint64_t palette_end = l.palette_start + 4 * l.palette_entries;
@@ -179,6 +199,10 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
     }
     if (std::find(allowed.begin(), allowed.end(), status) == allowed.end()) {
         return mismatch("read_BMP_file status", status, allowed.front());
+    }
+    const std::string expected_message = !headers_read ? headers_message(verdict) : status == -2 ? read_failed : "";
+    if (printed != expected_message) {
+        return "read_BMP_file printed \"" + printed + "\" with status " + std::to_string(status);
     }
     const bool cells_set = headers_read;
     if (width != (cells_set ? l.width : unset) || height != (cells_set ? l.height : unset)) {

@@ -25,9 +25,7 @@ void run_folder(const char* folder, check run_check) {
             continue;
         }
         const bytes input = read_whole_file(entry.path().string());
-        testing::internal::CaptureStdout();  // the readers' messages
         const std::string finding = run_check(input.data(), input.size(), file);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(finding, "") << entry.path().filename();
     }
 }
@@ -40,9 +38,7 @@ void run_seeds(const fuzz::seed_list& seeds, check run_check) {
     scratch_dir dir;
     const std::string file = dir.path("input");
     for (const auto& [name, input] : seeds) {
-        testing::internal::CaptureStdout();
         const std::string finding = run_check(input.data(), input.size(), file);
-        testing::internal::GetCapturedStdout();
         EXPECT_EQ(finding, "") << name;
     }
 }

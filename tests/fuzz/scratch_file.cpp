@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_checks.h"
@@ -45,5 +46,38 @@ std::string process_scratch_file(const char* name) {
     }
     return scratch_path;
 }
+
+stdout_capture::stdout_capture() {
+    std::fflush(stdout);
+    char name[] = "/tmp/tavbmp-stdout-XXXXXX";
+    capture_file_ = mkstemp(name);
+    if (capture_file_ < 0) {
+        std::perror("mkstemp");
+        std::abort();
+    }
+    unlink(name);
+    saved_stdout_ = dup(STDOUT_FILENO);
+    dup2(capture_file_, STDOUT_FILENO);
+}
+
+std::string stdout_capture::finish() {
+    if (saved_stdout_ < 0) {
+        return "";
+    }
+    std::fflush(stdout);
+    dup2(saved_stdout_, STDOUT_FILENO);
+    close(saved_stdout_);
+    saved_stdout_ = -1;
+    std::string printed;
+    char chunk[256];
+    lseek(capture_file_, 0, SEEK_SET);
+    for (ssize_t got; (got = read(capture_file_, chunk, sizeof chunk)) > 0;) {
+        printed.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(capture_file_);
+    return printed;
+}
+
+stdout_capture::~stdout_capture() { finish(); }
 
 }  // namespace tavbmp::fuzz

@@ -98,7 +98,7 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char *file_name, bmp_inf
  *       older than 40 bytes, a negative width, or sizes past 2^31 - 1 bytes
  */
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char *file_name, uint8_t *pixels,
-                                                 int32_t *width, int32_t *height);
+                                                int32_t *width, int32_t *height);
 
 /*
  * save_bmp: write a mono (depth 1), gray (8) or BGR (24) image as a BMP file
@@ -116,9 +116,8 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char *file_name, uint8_t *
  *       pixels per metre
  */
 TAVBMP_API bmp_status TAVBMP_CALL save_bmp(const char *file_name, const uint8_t *pixels,
-                                            int32_t width, int32_t height,
-                                            int32_t dots_per_inch, int32_t bits_per_pixel,
-                                            int32_t stride);
+                                           int32_t width, int32_t height, int32_t dots_per_inch,
+                                           int32_t bits_per_pixel, int32_t stride);
 
 #ifdef __cplusplus
 }

@@ -31,6 +31,13 @@ cmake --preset fuzz
 cmake --build --preset fuzz -j "$jobs"
 tests/fuzz/run_fuzzers.sh build-fuzz "${TAVBMP_FUZZ_SECONDS:-60}"
 
+stage "Benchmark, short mode (times are reported, never asserted; results are checked)"
+if [ -x build/bench/tavbmp_bench ]; then
+    build/bench/tavbmp_bench --short
+else
+    echo "tavbmp_bench was not built: stb_image (Debian: libstb-dev) is missing"
+fi
+
 # Formatting (.clang-format) and clang-tidy (.clang-tidy) of src/ and include/.
 # Last, so that every test has run before a style difference stops the script.
 # TAVBMP_STYLE_CHECK=0 skips it.

@@ -12,7 +12,8 @@ namespace tavbmp {
 class heap_block {
 public:
     explicit heap_block(std::size_t byte_count) noexcept
-        : block_(static_cast<std::uint8_t*>(platform::allocate(byte_count == 0 ? 1 : byte_count))) {}
+        : block_(static_cast<std::uint8_t*>(platform::allocate(byte_count == 0 ? 1 : byte_count))) {
+    }
     heap_block(const heap_block&) = delete;
     heap_block& operator=(const heap_block&) = delete;
     ~heap_block() { platform::release(block_); }

@@ -26,7 +26,25 @@ bool read(read_handle handle, void* destination, std::uint32_t byte_count,
 // Returns false when closing failed.
 bool close(read_handle handle) noexcept;
 
-// A buffered output stream, created or truncated.
+// One destination of a scattered read.
+struct read_piece {
+    void* destination;
+    std::uint32_t byte_count;
+};
+
+// Reads the next bytes of the file into the pieces, in order, as one read of
+// their total would: piece k is filled before piece k + 1 receives a byte,
+// and no byte past the total is read from the file. *bytes_delivered is the
+// number of bytes that arrived, counted from the start of the first piece.
+// Returns false on an error, with *bytes_delivered telling how far the pieces
+// were filled before it; at the end of the file it returns true with fewer
+// bytes delivered than asked for. Any number of pieces (0 reads nothing); the
+// implementation splits them into as many system calls as it needs (at worst
+// one per piece), resuming after partial transfers and interruptions.
+bool read_scattered(read_handle handle, const read_piece* pieces, std::size_t piece_count,
+                    std::uint64_t* bytes_delivered) noexcept;
+
+// An output stream, created or truncated; it may buffer what it is given.
 struct write_stream;
 
 // Null when the file cannot be created.
@@ -34,6 +52,21 @@ write_stream* open_for_writing(const char* file_name) noexcept;
 
 // Returns the number of bytes the stream accepted.
 std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept;
+
+// One source of a gathered write.
+struct write_piece {
+    const void* source;
+    std::uint32_t byte_count;
+};
+
+// Writes the pieces, in order, as one write of their concatenation would.
+// Returns the number of bytes accepted: their total on success; anything less
+// is a failure, and last_error() then holds the failing call's code (never 0).
+// Bytes may sit in a buffer until close(), which reports failing to write
+// them. Any number of pieces; the implementation splits them into as many
+// system calls as it needs, resuming after partial transfers and interruptions.
+std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
+                             std::size_t piece_count) noexcept;
 
 // Flushes and closes; returns false when buffered bytes could not be written.
 bool close(write_stream* stream) noexcept;

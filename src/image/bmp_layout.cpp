@@ -6,7 +6,9 @@ bmp_headers decode_headers(const file_header_block& file_header,
                            const info_header_block& info_header) noexcept {
     // Offsets in `field` count from the start of the file; the information
     // header starts after the file header.
-    const auto info = [&](std::uint32_t offset) { return &info_header[offset - file_header_bytes]; };
+    const auto info = [&](std::uint32_t offset) {
+        return &info_header[offset - file_header_bytes];
+    };
     bmp_headers headers{};
     headers.type = load_u16(&file_header[field::type]);
     headers.pixel_offset = load_u32(&file_header[field::pixel_offset]);
@@ -31,8 +33,10 @@ headers_block encode_headers(const saved_header_fields& fields) noexcept {
     store_u32(bytes + field::height, static_cast<std::uint32_t>(fields.height));
     store_u16(bytes + field::planes, 1);
     store_u16(bytes + field::bit_count, fields.bit_count);
-    store_u32(bytes + field::x_pixels_per_metre, static_cast<std::uint32_t>(fields.pixels_per_metre));
-    store_u32(bytes + field::y_pixels_per_metre, static_cast<std::uint32_t>(fields.pixels_per_metre));
+    store_u32(bytes + field::x_pixels_per_metre,
+              static_cast<std::uint32_t>(fields.pixels_per_metre));
+    store_u32(bytes + field::y_pixels_per_metre,
+              static_cast<std::uint32_t>(fields.pixels_per_metre));
     store_u32(bytes + field::colours_used, fields.colours_used);
     return block;
 }

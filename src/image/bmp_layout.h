@@ -11,7 +11,7 @@ namespace tavbmp {
 inline constexpr std::uint32_t file_header_bytes = 14;
 inline constexpr std::uint32_t info_header_bytes = 40;
 inline constexpr std::uint32_t headers_bytes = file_header_bytes + info_header_bytes;
-inline constexpr std::uint16_t bmp_signature = 0x4D42;  // "BM", little-endian
+inline constexpr std::uint16_t bmp_signature = 0x4D42;   // "BM", little-endian
 inline constexpr std::uint32_t palette_entry_bytes = 4;  // blue, green, red, reserved
 
 using file_header_block = std::array<std::uint8_t, file_header_bytes>;

@@ -1,6 +1,10 @@
-// The two per-row pixel conversions between the file's form and the caller's.
+// The pixel conversions between the file's rows and the caller's: one row at
+// a time, or a run of rows at fixed distances (a negative distance walks up a
+// top-down buffer), which keeps the per-row work inside one tight loop.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "image/palette.h"
@@ -13,10 +17,44 @@ namespace tavbmp {
 void invert_mono_row(const std::uint8_t* source, std::int32_t bit_count,
                      std::uint8_t* destination) noexcept;
 
+// For each of `row_count` rows, the first (bit_count + 7) / 8 bytes of the
+// source row, complemented when `invert` is set, copied unchanged otherwise.
+// Nothing else of either row is read or written.
+void transfer_mono_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                        std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                        std::int32_t bit_count, std::int32_t row_count, bool invert) noexcept;
+
+// Copies the first `byte_count` bytes of each of `row_count` rows.
+void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::uint8_t* destination,
+               std::ptrdiff_t destination_stride, std::size_t byte_count,
+               std::int32_t row_count) noexcept;
+
 // Turns `pixel_count` palette indices (4 bits each, high nibble first, or
 // 8 bits each) into blue, green, red triples: exactly 3 * pixel_count bytes.
-void expand_index_row(const palette_table& palette, int bits_per_index,
-                      const std::uint8_t* source, std::int32_t pixel_count,
-                      std::uint8_t* destination) noexcept;
+void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
+                      std::int32_t pixel_count, std::uint8_t* destination) noexcept;
+
+// The palette packed for expansion, built once per image. At 8 bits entry i
+// of `packed` holds the blue, green, red bytes of palette entry i; at 4 bits
+// entry b holds the six bytes of the two pixels of source byte b. Unused
+// bytes are zero, so an entry can be stored whole where the row has room for
+// it. `channels` holds the palette's blue, green and red bytes apart, for the
+// processor's vector unit, which is used when `vector_unit` is set (the
+// default where the processor has the instructions).
+struct expansion_table {
+    int bits_per_index;
+    bool vector_unit;
+    std::array<std::array<std::uint8_t, 8>, 256> packed;
+    std::array<std::array<std::uint8_t, 256>, 3> channels;
+};
+
+expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept;
+
+// expand_index_row over `row_count` rows: writes exactly 3 * pixel_count bytes
+// of each destination row and reads only the index bytes of each source row.
+void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
+                       std::ptrdiff_t source_stride, std::uint8_t* destination,
+                       std::ptrdiff_t destination_stride, std::int32_t pixel_count,
+                       std::int32_t row_count) noexcept;
 
 }  // namespace tavbmp

@@ -23,7 +23,8 @@ data_layout locate_data(const bmp_headers& headers) noexcept {
     layout.palette_start = std::uint64_t{file_header_bytes} + headers.header_size;
     const std::uint64_t wanted = palette_entries_wanted(headers);
     if (headers.pixel_offset > layout.palette_start) {
-        const std::uint64_t room = (headers.pixel_offset - layout.palette_start) / palette_entry_bytes;
+        const std::uint64_t room =
+            (headers.pixel_offset - layout.palette_start) / palette_entry_bytes;
         layout.palette_entries = std::min(wanted, room);
         layout.rows_start = headers.pixel_offset;
     } else {

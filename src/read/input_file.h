@@ -2,6 +2,7 @@
 // fewer bytes than asked for is a read failure: the file ended early.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/platform.h"
@@ -19,6 +20,13 @@ public:
     bool open(const char* file_name) noexcept;
     // True only when all byte_count bytes arrived.
     bool read_exact(void* destination, std::uint32_t byte_count) noexcept;
+    // The same, telling how many bytes arrived, from the start, either way.
+    bool read_exact(void* destination, std::uint32_t byte_count,
+                    std::uint32_t* bytes_delivered) noexcept;
+    // Fills the pieces in order with the next bytes; true only when every
+    // piece is full. *bytes_delivered counts from the start of the first piece.
+    bool read_scattered(const platform::read_piece* pieces, std::size_t piece_count,
+                        std::uint64_t* bytes_delivered) noexcept;
     // Reads forward and discards until `offset`; never moves backwards.
     bool skip_to(std::uint64_t offset) noexcept;
     // True when the close succeeded.

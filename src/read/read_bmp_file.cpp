@@ -37,13 +37,10 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char* file_name
         case header_outcome::file_header_unreadable:
         case header_outcome::info_header_unreadable:
             return report(read_failed_message, status_format_error);
-        case header_outcome::not_bmp:
-            return report(not_bmp_message, status_format_error);
-        case header_outcome::old_header:
-            return status_format_error;
+        case header_outcome::not_bmp: return report(not_bmp_message, status_format_error);
+        case header_outcome::old_header: return status_format_error;
         case header_outcome::compressed:
-        case header_outcome::ok:
-            break;
+        case header_outcome::ok: break;
     }
     *width = headers.width;
     *height = headers.height;

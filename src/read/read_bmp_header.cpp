@@ -27,15 +27,12 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_na
     switch (read_headers(file, headers)) {
         case header_outcome::file_header_unreadable:
             return report(read_failed_message, status_format_error);
-        case header_outcome::not_bmp:
-            return report(not_bmp_message, status_format_error);
+        case header_outcome::not_bmp: return report(not_bmp_message, status_format_error);
         case header_outcome::info_header_unreadable:
             return report(read_failed_message, status_read_error);
         case header_outcome::old_header:
-        case header_outcome::compressed:
-            return status_format_error;
-        case header_outcome::ok:
-            break;
+        case header_outcome::compressed: return status_format_error;
+        case header_outcome::ok: break;
     }
     // All five fields at once, and only now that nothing can fail but the close.
     *info = bmp_info{headers.width, headers.height, headers.bit_count,

@@ -1,7 +1,7 @@
 #include "read/row_loader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
 
 #include "frame/heap_block.h"
 #include "image/palette.h"
@@ -46,55 +46,83 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
     return pixels + row_bytes * (height - 1 - file_row_index);
 }
 
-bool load_mono_rows(input_file& file, const palette_table& palette, const image_shape& shape,
-                    std::uint8_t* pixels) noexcept {
-    const auto file_row = static_cast<std::uint32_t>(file_row_bytes(1, shape.width));
-    const std::int64_t caller_row = loaded_row_bytes(1, shape.width);
-    heap_block row(file_row);
-    if (!row) {
+// Reads the rows in batches through the staging buffer and hands each batch
+// to `convert`(batch, index of its first file row, rows in it). The rows of a
+// batch that arrived whole are converted even when the file ends or fails
+// within it; the file is never read past the last row.
+template <class convert_batch>
+bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch convert) noexcept {
+    const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
+    const auto rows_per_batch = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(load_staging_bytes / file_row, 1, shape.height));
+    heap_block staging(static_cast<std::size_t>(rows_per_batch * file_row));
+    if (!staging) {
         return false;
     }
-    // Callers get 1 = black; a palette whose entry 0 has no blue is taken as
-    // black-first, so its bits are flipped.
-    const bool invert = palette[0].blue == 0;
-    for (std::int32_t r = 0; r < shape.height; ++r) {
-        if (!file.read_exact(row.data(), file_row)) {
+    for (std::int32_t first = 0; first < shape.height; first += rows_per_batch) {
+        const std::int32_t rows = std::min(rows_per_batch, shape.height - first);
+        std::uint32_t delivered = 0;
+        const bool read_ok = file.read_exact(
+            staging.data(), static_cast<std::uint32_t>(rows * file_row), &delivered);
+        convert(staging.data(), first, static_cast<std::int32_t>(delivered / file_row));
+        if (!read_ok) {
             return false;
-        }
-        std::uint8_t* destination = caller_row_start(pixels, caller_row, r, shape.height);
-        if (invert) {
-            invert_mono_row(row.data(), shape.width, destination);
-        } else {
-            std::memcpy(destination, row.data(), static_cast<std::size_t>(caller_row));
         }
     }
     return true;
+}
+
+bool load_mono_rows(input_file& file, const palette_table& palette, const image_shape& shape,
+                    std::uint8_t* pixels) noexcept {
+    // Both fit an int32: shape_fits checked them.
+    const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(1, shape.width));
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(1, shape.width));
+    // Callers get 1 = black; a palette whose entry 0 has no blue is taken as
+    // black-first, so its bits are flipped.
+    const bool invert = palette[0].blue == 0;
+    return load_staged_rows(
+        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+            transfer_mono_rows(batch, file_row,
+                               caller_row_start(pixels, caller_row, first, shape.height),
+                               -caller_row, shape.width, rows, invert);
+        });
 }
 
 bool load_indexed_rows(input_file& file, const palette_table& palette, const image_shape& shape,
                        std::uint8_t* pixels) noexcept {
-    const auto file_row = static_cast<std::uint32_t>(file_row_bytes(shape.depth, shape.width));
-    const std::int64_t caller_row = loaded_row_bytes(shape.depth, shape.width);
-    heap_block row(file_row);
-    if (!row) {
-        return false;
-    }
-    for (std::int32_t r = 0; r < shape.height; ++r) {
-        if (!file.read_exact(row.data(), file_row)) {
-            return false;
-        }
-        expand_index_row(palette, shape.depth, row.data(), shape.width,
-                         caller_row_start(pixels, caller_row, r, shape.height));
-    }
-    return true;
+    const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
+    const expansion_table table = make_expansion_table(palette, shape.depth);
+    return load_staged_rows(
+        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+            expand_index_rows(table, batch, file_row,
+                              caller_row_start(pixels, caller_row, first, shape.height),
+                              -caller_row, shape.width, rows);
+        });
 }
 
-// 24-bit rows, padding included, have the caller's row size: read in place.
+// 24-bit rows, padding included, have the caller's row size: each goes
+// straight into its place in the caller's buffer, many rows per read.
 bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
-    const std::int64_t caller_row = loaded_row_bytes(24, shape.width);
-    for (std::int32_t r = 0; r < shape.height; ++r) {
-        if (!file.read_exact(caller_row_start(pixels, caller_row, r, shape.height),
-                             static_cast<std::uint32_t>(caller_row))) {
+    const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(24, shape.width));
+    if (caller_row < smallest_scattered_row) {
+        return load_staged_rows(
+            file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+                copy_rows(batch, caller_row,
+                          caller_row_start(pixels, caller_row, first, shape.height), -caller_row,
+                          static_cast<std::size_t>(caller_row), rows);
+            });
+    }
+    std::array<platform::read_piece, rows_per_scattered_read> pieces;
+    for (std::int32_t first = 0; first < shape.height; first += rows_per_scattered_read) {
+        const std::int32_t rows = std::min(rows_per_scattered_read, shape.height - first);
+        platform::read_piece* piece = pieces.data();
+        for (std::int32_t k = 0; k < rows; ++k) {
+            piece[k] = {caller_row_start(pixels, caller_row, first + k, shape.height),
+                        static_cast<std::uint32_t>(caller_row)};
+        }
+        std::uint64_t delivered = 0;
+        if (!file.read_scattered(pieces.data(), static_cast<std::size_t>(rows), &delivered)) {
             return false;
         }
     }

@@ -6,77 +6,135 @@
 #include "tavbmp.h"
 #include "write/save_plan.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 
 using namespace tavbmp;
 
 namespace {
 
-bool write_exact(platform::write_stream* stream, const void* bytes, std::size_t byte_count) noexcept {
-    return platform::write(stream, bytes, byte_count) == byte_count;
-}
+// Collects the pieces of the file in order and hands them to the platform
+// many at a time: the header, the palette and the rows go out in a few
+// system calls instead of one per row.
+class gathered_writer {
+public:
+    explicit gathered_writer(platform::write_stream* stream) noexcept : stream_(stream) {}
+
+    // False when an earlier batch failed to write.
+    bool add(const void* bytes, std::uint32_t byte_count) noexcept {
+        if (byte_count == 0) {
+            return true;
+        }
+        if (piece_count_ == pieces_.size() && !flush()) {
+            return false;
+        }
+        platform::write_piece* next = pieces_.data() + piece_count_;
+        *next = {bytes, byte_count};
+        ++piece_count_;
+        batch_bytes_ += byte_count;
+        return true;
+    }
+
+    // Writes what was added; true when the stream accepted all of it.
+    bool flush() noexcept {
+        const std::uint64_t accepted =
+            platform::write_gathered(stream_, pieces_.data(), piece_count_);
+        const bool complete = accepted == batch_bytes_;
+        piece_count_ = 0;
+        batch_bytes_ = 0;
+        return complete;
+    }
+
+private:
+    platform::write_stream* stream_;
+    // Enough pieces that system calls are few, few enough to sit on the stack.
+    std::array<platform::write_piece, 512> pieces_;
+    std::size_t piece_count_ = 0;
+    std::uint64_t batch_bytes_ = 0;
+};
 
 // The file is bottom-up: the caller's last row goes first.
-const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row, std::int32_t stride) noexcept {
+const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row,
+                               std::int32_t stride) noexcept {
     return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
 }
 
-// Callers give 1 = black; the file's palette has black at entry 0, so every
-// row is complemented. The padding bytes of the row stay zero throughout.
-bool write_mono_rows(platform::write_stream* stream, const save_plan& plan,
-                     const std::uint8_t* pixels, std::int32_t stride) noexcept {
-    heap_block row(plan.file_row_bytes);
-    if (!row) {
+// Small rows are copied (complemented at depth 1) into the staging buffer
+// and written a batch at a time; the padding bytes of the staged rows are
+// zeroed once.
+bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
+                       std::int32_t stride) noexcept {
+    const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);  // the file fits 4 GiB
+    const auto rows_per_batch = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(save_staging_bytes / file_row, 1, plan.height));
+    const auto staging_size = static_cast<std::size_t>(rows_per_batch * file_row);
+    heap_block staging(staging_size);
+    if (!staging) {
         return false;
     }
-    for (std::uint32_t k = 0; k < plan.file_row_bytes; ++k) {
-        row.data()[k] = 0;
+    // Every batch overwrites the pixel bytes of its rows, never their padding
+    // (at most 3 bytes a row).
+    for (std::int32_t r = 0; r < rows_per_batch; ++r) {
+        std::uint8_t* row = staging.data() + r * file_row;
+        for (std::uint32_t k = plan.pixel_row_bytes; k < plan.file_row_bytes; ++k) {
+            row[k] = 0;
+        }
     }
-    for (std::int32_t r = plan.height - 1; r >= 0; --r) {
-        invert_mono_row(caller_row(pixels, r, stride), plan.width, row.data());
-        if (!write_exact(stream, row.data(), plan.file_row_bytes)) {
+    for (std::int32_t first = plan.height - 1; first >= 0; first -= rows_per_batch) {
+        const std::int32_t rows = std::min(rows_per_batch, first + 1);
+        if (plan.depth == 1) {
+            // Callers give 1 = black; the file's palette has black at entry 0.
+            transfer_mono_rows(caller_row(pixels, first, stride),
+                               -static_cast<std::ptrdiff_t>(stride), staging.data(), file_row,
+                               plan.width, rows, true);
+        } else {
+            copy_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
+                      staging.data(), file_row, plan.pixel_row_bytes, rows);
+        }
+        if (!out.add(staging.data(), static_cast<std::uint32_t>(rows * file_row)) || !out.flush()) {
             return false;
         }
     }
     return true;
 }
 
-// Only the pixel bytes come from the caller; the padding is written as zeros.
-bool write_byte_rows(platform::write_stream* stream, const save_plan& plan,
-                     const std::uint8_t* pixels, std::int32_t stride) noexcept {
+// Large rows go from the caller's buffer to the file with no copy, many
+// rows per system call; each row's padding comes from a block of zeros.
+bool write_gathered_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
+                         std::int32_t stride) noexcept {
     static constexpr std::uint8_t zero_padding[4] = {};
     const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
     for (std::int32_t r = plan.height - 1; r >= 0; --r) {
-        if (!write_exact(stream, caller_row(pixels, r, stride), plan.pixel_row_bytes) ||
-            !write_exact(stream, zero_padding, padding)) {
+        if (!out.add(caller_row(pixels, r, stride), plan.pixel_row_bytes) ||
+            !out.add(zero_padding, padding)) {
             return false;
         }
     }
-    return true;
+    return out.flush();
 }
 
 bool write_image(platform::write_stream* stream, const save_plan& plan, const std::uint8_t* pixels,
                  std::int32_t stride) noexcept {
     const saved_palette palette = make_saved_palette(plan.depth);
-    if (!write_exact(stream, plan.header.data(), plan.header.size()) ||
-        !write_exact(stream, palette.data(), plan.palette_bytes)) {
+    gathered_writer out(stream);
+    if (!out.add(plan.header.data(), static_cast<std::uint32_t>(plan.header.size())) ||
+        !out.add(palette.data(), plan.palette_bytes)) {
         return false;
     }
-    if (plan.file_row_bytes == 0) {
-        return true;
+    if (plan.file_row_bytes == 0 || plan.height == 0) {
+        return out.flush();
     }
-    return plan.depth == 1 ? write_mono_rows(stream, plan, pixels, stride)
-                           : write_byte_rows(stream, plan, pixels, stride);
+    const bool staged = plan.depth == 1 || plan.file_row_bytes < smallest_gathered_row;
+    return staged ? write_staged_rows(out, plan, pixels, stride)
+                  : write_gathered_rows(out, plan, pixels, stride);
 }
 
 }  // namespace
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL save_bmp(const char* file_name,
-                                                      const std::uint8_t* pixels,
-                                                      std::int32_t width, std::int32_t height,
-                                                      std::int32_t dots_per_inch,
-                                                      std::int32_t bits_per_pixel,
-                                                      std::int32_t stride) {
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL
+save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+         std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
     save_plan plan{};
     if (!plan_save(bits_per_pixel, width, height, dots_per_inch, plan)) {
         platform::set_last_error(platform::invalid_parameter_error());

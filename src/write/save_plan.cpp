@@ -31,10 +31,9 @@ bool plan_save(int depth, std::int32_t width, std::int32_t height, std::int32_t 
     plan.depth = depth;
     plan.width = width;
     plan.height = height;
-    plan.header = encode_headers({static_cast<std::uint32_t>(file_size), pixel_offset, width, height,
-                                  static_cast<std::uint16_t>(depth),
-                                  static_cast<std::int32_t>(pixels_per_metre),
-                                  entries});
+    plan.header = encode_headers({static_cast<std::uint32_t>(file_size), pixel_offset, width,
+                                  height, static_cast<std::uint16_t>(depth),
+                                  static_cast<std::int32_t>(pixels_per_metre), entries});
     plan.palette_bytes = entries * palette_entry_bytes;
     plan.file_row_bytes = static_cast<std::uint32_t>(file_row);
     plan.pixel_row_bytes = static_cast<std::uint32_t>(pixel_bytes(depth, width));
@@ -48,7 +47,7 @@ saved_palette make_saved_palette(int depth) noexcept {
         palette[4] = palette[5] = palette[6] = 255;
         return palette;
     }
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         const auto grey = static_cast<std::uint8_t>(i);
         palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = grey;
     }

@@ -9,6 +9,17 @@
 
 namespace tavbmp {
 
+// Rows that are converted (depth 1) or small are staged in a buffer of at
+// most this size (or of one row, when a row is larger) and written a batch at
+// a time: few system calls, and a batch that stays in the cache between
+// filling and writing.
+inline constexpr std::int64_t save_staging_bytes = std::int64_t{256} * 1024;
+
+// Rows of at least this size go from the caller's buffer to the file with no
+// copy, gathered many to a system call; smaller rows cost the system more as
+// pieces of a gathered write than as bytes copied into the staging buffer.
+inline constexpr std::int64_t smallest_gathered_row = 2048;
+
 struct save_plan {
     int depth;
     std::int32_t width;

@@ -1,0 +1,152 @@
+// Palette expansion with the byte permutes of AVX-512 VBMI: 64 pixels per
+// step, the palette's blue, green and red bytes held in registers. Included
+// only by row_conversions.cpp, which uses it when the processor has the
+// instructions and expands the pixels after the last whole group itself.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TAVBMP_AVX512_EXPANSION 1
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+
+namespace tavbmp::avx512 {
+
+// The palette split by channel: blue, green and red of entry i at byte i.
+using planar_palette = std::array<std::array<std::uint8_t, 256>, 3>;
+
+inline bool available() noexcept {
+    // Asked once; the answer cannot change while the process runs.
+    static const bool answer = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return answer;
+}
+
+// Where each of the 192 output bytes of 64 pixels comes from: output byte j
+// is channel j % 3 of pixel j / 3. For each 64-byte block of output, the
+// indices select from blue and green (a two-register permute, green at 64 +
+// pixel) and from red (a one-register permute); the mask marks the red bytes.
+struct interleave_plan {
+    std::array<std::uint8_t, 192> blue_green;
+    std::array<std::uint8_t, 192> red;
+    std::array<std::uint64_t, 3> red_bytes;
+};
+
+constexpr interleave_plan make_interleave_plan() {
+    interleave_plan plan{};
+    std::uint8_t* blue_green = plan.blue_green.data();
+    std::uint8_t* red = plan.red.data();
+    std::uint64_t* red_bytes = plan.red_bytes.data();
+    for (std::size_t j = 0; j < 192; ++j) {
+        const auto pixel = static_cast<std::uint8_t>(j / 3);
+        const std::size_t channel = j % 3;
+        blue_green[j] = channel == 1 ? static_cast<std::uint8_t>(64 + pixel) : pixel;
+        red[j] = pixel;
+        if (channel == 2) {
+            red_bytes[j / 64] |= std::uint64_t{1} << (j % 64);
+        }
+    }
+    return plan;
+}
+
+inline constexpr interleave_plan interleave = make_interleave_plan();
+
+#define TAVBMP_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// A one-register byte permute. The zero-masking form with every byte kept:
+// GCC 12 warns about the undefined register inside the plain form.
+TAVBMP_AVX512_TARGET inline __m512i permute(__m512i indices, __m512i table) noexcept {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, indices, table);
+}
+
+TAVBMP_AVX512_TARGET inline void store_block(std::size_t block, __m512i blue, __m512i green,
+                                             __m512i red, std::uint8_t* destination) noexcept {
+    const std::size_t first = 64 * block;
+    const __m512i blue_green = _mm512_permutex2var_epi8(
+        blue, _mm512_loadu_si512(interleave.blue_green.data() + first), green);
+    const __m512i reds = permute(_mm512_loadu_si512(interleave.red.data() + first), red);
+    const std::uint64_t* red_bytes = interleave.red_bytes.data();
+    _mm512_storeu_si512(destination + first,
+                        _mm512_mask_blend_epi8(red_bytes[block], blue_green, reds));
+}
+
+// 64 pixels' blue, green and red bytes as 192 bytes of blue-green-red triples.
+TAVBMP_AVX512_TARGET inline void store_interleaved(__m512i blue, __m512i green, __m512i red,
+                                                   std::uint8_t* destination) noexcept {
+    store_block(0, blue, green, red, destination);
+    store_block(1, blue, green, red, destination);
+    store_block(2, blue, green, red, destination);
+}
+
+// One channel's 256 entries fill four registers; one two-register permute
+// looks up indices 0-127, another 128-255, and the index's top bit chooses.
+struct channel_registers {
+    __m512i quarter[4];
+};
+
+TAVBMP_AVX512_TARGET inline channel_registers load_channel(const std::uint8_t* entries) noexcept {
+    return {{_mm512_loadu_si512(entries), _mm512_loadu_si512(entries + 64),
+             _mm512_loadu_si512(entries + 128), _mm512_loadu_si512(entries + 192)}};
+}
+
+TAVBMP_AVX512_TARGET inline __m512i look_up(const channel_registers& channel, __m512i indices,
+                                            __mmask64 upper_half) noexcept {
+    const __m512i lower = _mm512_permutex2var_epi8(channel.quarter[0], indices, channel.quarter[1]);
+    const __m512i upper = _mm512_permutex2var_epi8(channel.quarter[2], indices, channel.quarter[3]);
+    return _mm512_mask_blend_epi8(upper_half, lower, upper);
+}
+
+// Expands the pixels of every whole group of 64; returns how many that was.
+// Reads only the index bytes of those pixels and writes exactly 3 bytes each.
+TAVBMP_AVX512_TARGET inline std::int64_t expand_8_bit(const planar_palette& palette,
+                                                      const std::uint8_t* source,
+                                                      std::int64_t pixel_count,
+                                                      std::uint8_t* destination) noexcept {
+    const channel_registers blue = load_channel(palette[0].data());
+    const channel_registers green = load_channel(palette[1].data());
+    const channel_registers red = load_channel(palette[2].data());
+    std::int64_t done = 0;
+    for (; done + 64 <= pixel_count; done += 64) {
+        const __m512i indices = _mm512_loadu_si512(source + done);
+        const __mmask64 upper_half = _mm512_movepi8_mask(indices);
+        store_interleaved(look_up(blue, indices, upper_half), look_up(green, indices, upper_half),
+                          look_up(red, indices, upper_half), destination + 3 * done);
+    }
+    return done;
+}
+
+// The same for 4-bit indices, two to a byte, high nibble first: 32 source
+// bytes give 64 pixels.
+TAVBMP_AVX512_TARGET inline std::int64_t expand_4_bit(const planar_palette& palette,
+                                                      const std::uint8_t* source,
+                                                      std::int64_t pixel_count,
+                                                      std::uint8_t* destination) noexcept {
+    // Entries 0-15 of each channel are used.
+    const __m512i blue = _mm512_loadu_si512(palette[0].data());
+    const __m512i green = _mm512_loadu_si512(palette[1].data());
+    const __m512i red = _mm512_loadu_si512(palette[2].data());
+    const __m512i low_nibble = _mm512_set1_epi16(0x0F);
+    std::int64_t done = 0;
+    for (; done + 64 <= pixel_count; done += 64) {
+        // Byte b becomes the 16-bit word (b >> 4) | (b & 15) << 8: in memory,
+        // the high nibble's index and then the low nibble's.
+        const __m512i words = _mm512_cvtepu8_epi16(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + done / 2)));
+        const __m512i indices = _mm512_or_si512(
+            _mm512_srli_epi16(words, 4), _mm512_slli_epi16(_mm512_and_si512(words, low_nibble), 8));
+        store_interleaved(permute(indices, blue), permute(indices, green), permute(indices, red),
+                          destination + 3 * done);
+    }
+    return done;
+}
+
+}  // namespace tavbmp::avx512
+
+#endif

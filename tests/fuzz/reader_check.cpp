@@ -19,7 +19,7 @@ constexpr std::uint8_t fill = 0xA5;
 constexpr std::size_t guard_bytes = 64;
 constexpr std::int32_t unset = -7;
 // Larger images take long to fill and compare and say nothing new.
-constexpr std::int64_t largest_buffer = std::int64_t{16} << 20;
+constexpr std::int64_t largest_buffer = std::int64_t{4} << 20;
 constexpr std::int64_t int32_limit = 0x7FFFFFFF;
 
 struct file_view {

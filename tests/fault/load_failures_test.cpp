@@ -115,6 +115,13 @@ std::vector<subject> subjects() {
         b.pixels = pixel_bytes(1204 * 900, 6);
         out.push_back({"24-bit 401 x 900", 24, b, 1204});
     }
+    {
+        // Rows long enough to be read straight into the caller's buffer, several reads of them.
+        bmp_builder b;
+        b.width = 701, b.height = 600, b.bit_count = 24;
+        b.pixels = pixel_bytes(2104 * 600, 7);
+        out.push_back({"24-bit 701 x 600", 24, b, 2104});
+    }
     for (subject& s : out) {
         s.builder.pixels.insert(s.builder.pixels.end(), {1, 2, 3, 4, 5});  // trailing bytes
     }

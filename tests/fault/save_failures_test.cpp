@@ -29,9 +29,11 @@ struct subject {
     std::int32_t width, height, stride;  // strides wider than the pixel bytes
 };
 
-// The last two are tall enough to take several batches wherever rows are written in batches.
-const subject subjects[] = {{1, 13, 4, 3},        {8, 5, 3, 7},         {24, 3, 4, 11},
-                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205}};
+// Then images tall enough to take several batches wherever rows are written
+// in batches, the last two with rows long enough to go out uncopied.
+const subject subjects[] = {{1, 13, 4, 3},         {8, 5, 3, 7},          {24, 3, 4, 11},
+                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205},  {24, 701, 600, 2105},
+                            {8, 2049, 300, 2050}};
 
 struct save_run {
     bmp_status status;

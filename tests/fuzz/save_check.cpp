@@ -30,7 +30,8 @@ struct save_arguments {
         if (p[3] & 0x80) {
             a.width = -a.width - 1;
         }
-        a.height = p[4] % 48;
+        // Mostly short images; sometimes tall enough for several batches of rows.
+        a.height = (p[4] & 0x80) != 0 ? (p[4] & 0x7F) * 8 : p[4] % 48;
         if (p[3] & 0x40) {
             a.height = -a.height - 1;
         }

@@ -74,6 +74,8 @@ seed_list save_seeds() {
         {"negative-width", {2, 0, 2, 0x80, 2, 72, 0, 0, 0, 1}},
         {"huge-dpi", {2, 0, 2, 0, 2, 0xFF, 0xFF, 0xFF, 0x7F, 1}},
         {"height-0", {1, 0, 9, 0, 0, 72, 0, 0, 0}},
+        {"rgb-700x600-uncopied-rows", {2, 0, 0xBC, 0x06, 0xCB, 0x2C, 1, 0, 0, 3, 1, 4, 1, 5}},
+        {"mono-900x720", {0, 0, 0x84, 0x03, 0xDA, 0x2C, 1, 0, 0, 0xAA, 0x55}},
     };
 }
 

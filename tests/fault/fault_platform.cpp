@@ -62,11 +62,17 @@ void reset() {
     s.live_blocks.clear();
 }
 
-void arm(const injection& fault) { state().armed.push_back(fault); }
+void arm(const injection& fault) {
+    state().armed.push_back(fault);
+}
 
-const tally& counts() { return state().counted; }
+const tally& counts() {
+    return state().counted;
+}
 
-int calls_of(operation op) { return state().counted.calls[static_cast<std::size_t>(op)]; }
+int calls_of(operation op) {
+    return state().counted.calls[static_cast<std::size_t>(op)];
+}
 
 std::vector<int> calls_to_visit(operation op) {
     constexpr int visit_all_up_to = 48;
@@ -75,7 +81,8 @@ std::vector<int> calls_to_visit(operation op) {
     std::vector<int> numbers;
     for (int nth = 1; nth <= count; ++nth) {
         const bool near_an_end = nth <= ends || nth > count - ends;
-        if (count <= visit_all_up_to || near_an_end || nth % (count / (visit_all_up_to - 2 * ends)) == 0) {
+        if (count <= visit_all_up_to || near_an_end ||
+            nth % (count / (visit_all_up_to - 2 * ends)) == 0) {
             numbers.push_back(nth);
         }
     }
@@ -91,9 +98,10 @@ bool balanced() {
 std::string describe_balance() {
     const tally& t = counts();
     return "handles " + std::to_string(t.handles_opened) + "/" + std::to_string(t.handles_closed) +
-           ", streams " + std::to_string(t.streams_opened) + "/" + std::to_string(t.streams_closed) +
-           ", blocks " + std::to_string(t.blocks_allocated) + "/" + std::to_string(t.blocks_released) +
-           ", unknown releases " + std::to_string(t.unknown_releases);
+           ", streams " + std::to_string(t.streams_opened) + "/" +
+           std::to_string(t.streams_closed) + ", blocks " + std::to_string(t.blocks_allocated) +
+           "/" + std::to_string(t.blocks_released) + ", unknown releases " +
+           std::to_string(t.unknown_releases);
 }
 
 const injection* next_call(operation op) {
@@ -114,7 +122,8 @@ std::uint64_t read_from(int descriptor, const read_span* spans, std::size_t span
     *failed = false;
     for (std::size_t k = 0; k < span_count && delivered < limit; ++k) {
         auto* cursor = static_cast<unsigned char*>(spans[k].destination);
-        const std::uint64_t wanted = std::min<std::uint64_t>(spans[k].byte_count, limit - delivered);
+        const std::uint64_t wanted =
+            std::min<std::uint64_t>(spans[k].byte_count, limit - delivered);
         std::uint64_t got_here = 0;
         while (got_here < wanted) {
             const ssize_t got = ::read(descriptor, cursor + got_here, wanted - got_here);
@@ -163,7 +172,8 @@ bool faulty_read(std::intptr_t handle, const read_span* spans, std::size_t span_
         limit = fault->what == effect::fail ? 0 : asked / 2;
     }
     bool failed = false;
-    const std::uint64_t delivered = read_from(static_cast<int>(handle), spans, span_count, limit, &failed);
+    const std::uint64_t delivered =
+        read_from(static_cast<int>(handle), spans, span_count, limit, &failed);
     file.position += delivered;
     s.counted.bytes_delivered += delivered;
     *bytes_delivered = delivered;
@@ -189,7 +199,9 @@ std::uint64_t faulty_write(std::FILE* file, const write_span* spans, std::size_t
         return 0;
     }
     const injection* fault = next_call(operation::stream_write);
-    const std::uint64_t limit = fault == nullptr ? asked : fault->what == effect::fail ? 0 : asked / 2;
+    const std::uint64_t limit = fault == nullptr              ? asked
+                                : fault->what == effect::fail ? 0
+                                                              : asked / 2;
     std::uint64_t accepted = 0;
     for (std::size_t k = 0; k < span_count && accepted < limit; ++k) {
         const std::uint64_t wanted = std::min<std::uint64_t>(spans[k].byte_count, limit - accepted);
@@ -292,11 +304,17 @@ bool close(write_stream* stream) noexcept {
     return closed;
 }
 
-error_code last_error() noexcept { return static_cast<error_code>(errno); }
+error_code last_error() noexcept {
+    return static_cast<error_code>(errno);
+}
 
-void set_last_error(error_code code) noexcept { errno = static_cast<int>(code); }
+void set_last_error(error_code code) noexcept {
+    errno = static_cast<int>(code);
+}
 
-error_code invalid_parameter_error() noexcept { return EINVAL; }
+error_code invalid_parameter_error() noexcept {
+    return EINVAL;
+}
 
 void* allocate(std::size_t byte_count) noexcept {
     if (const injection* fault = next_call(operation::allocate)) {

@@ -54,8 +54,8 @@ struct tally {
     int streams_closed = 0;
     int blocks_allocated = 0;
     int blocks_released = 0;
-    int unknown_releases = 0;  // blocks released that this layer never handed out
-    int reads_after_end = 0;   // reads asked of a handle after the file seemed to end
+    int unknown_releases = 0;           // blocks released that this layer never handed out
+    int reads_after_end = 0;            // reads asked of a handle after the file seemed to end
     std::uint64_t bytes_delivered = 0;  // by all reads
     std::uint64_t bytes_accepted = 0;   // by all streams
     int injections_fired = 0;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,13 +41,16 @@ struct subject {
         return 14 + builder.header_size + builder.palette.size() + builder.gap.size();
     }
     std::uint64_t rows_end() const {
-        return rows_start() + std::uint64_t{file_row_bytes} * static_cast<std::uint64_t>(builder.height);
+        return rows_start() +
+               std::uint64_t{file_row_bytes} * static_cast<std::uint64_t>(builder.height);
     }
     std::size_t caller_row_bytes() const {
         const auto width = static_cast<std::size_t>(builder.width);
         return depth == 1 ? (width + 7) / 8 : 4 * ((3 * width + 3) / 4);
     }
-    std::size_t buffer_bytes() const { return caller_row_bytes() * static_cast<std::size_t>(builder.height); }
+    std::size_t buffer_bytes() const {
+        return caller_row_bytes() * static_cast<std::size_t>(builder.height);
+    }
 };
 
 bytes pixel_bytes(std::size_t count, unsigned seed) {
@@ -190,15 +193,17 @@ struct failure_point {
         }
     }
     std::string describe(const subject& s) const {
-        return std::string(s.name) + ": " + fault::name_of(primary.op) + " #" + std::to_string(primary.nth) +
-               " " + fault::name_of(primary.what) + (close_fails_too ? ", and the close fails" : "");
+        return std::string(s.name) + ": " + fault::name_of(primary.op) + " #" +
+               std::to_string(primary.nth) + " " + fault::name_of(primary.what) +
+               (close_fails_too ? ", and the close fails" : "");
     }
 };
 
 // Every failure point a clean run passes through.
 std::vector<failure_point> failure_points() {
     std::vector<failure_point> points;
-    for (const operation op : {operation::open, operation::read, operation::close, operation::allocate}) {
+    for (const operation op :
+         {operation::open, operation::read, operation::close, operation::allocate}) {
         for (const int nth : fault::calls_to_visit(op)) {
             for (const effect what : effects_for(op)) {
                 for (const bool close_too : {false, true}) {
@@ -216,10 +221,12 @@ std::vector<failure_point> failure_points() {
 // What the caller's buffer may hold once the file's bytes arrived up to
 // `delivered_to`: rows wholly delivered are placed, later rows untouched. A
 // 24-bit row is read in place, so the delivered start of a cut row may be there.
-std::string check_rows(const subject& s, const bytes& clean, const bytes& got, std::uint64_t delivered_to) {
+std::string check_rows(const subject& s, const bytes& clean, const bytes& got,
+                       std::uint64_t delivered_to) {
     const std::size_t row = s.caller_row_bytes();
     for (std::int32_t r = 0; r < s.builder.height; ++r) {
-        const std::uint64_t start = s.rows_start() + std::uint64_t{s.file_row_bytes} * static_cast<std::uint64_t>(r);
+        const std::uint64_t start =
+            s.rows_start() + std::uint64_t{s.file_row_bytes} * static_cast<std::uint64_t>(r);
         const std::uint64_t end = start + s.file_row_bytes;
         const std::size_t caller = row * static_cast<std::size_t>(s.builder.height - 1 - r);
         if (end <= delivered_to && std::memcmp(&got[caller], &clean[caller], row) == 0) {
@@ -241,7 +248,8 @@ std::string check_rows(const subject& s, const bytes& clean, const bytes& got, s
             }
             if (!allowed) {
                 return "file row " + std::to_string(r) + " byte " + std::to_string(k) + " is " +
-                       std::to_string(byte) + " with the file delivered to offset " + std::to_string(delivered_to);
+                       std::to_string(byte) + " with the file delivered to offset " +
+                       std::to_string(delivered_to);
             }
         }
     }
@@ -283,9 +291,7 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
             bool cells_set = true;
             std::uint64_t delivered_to = 0;  // rows wholly before this offset are placed
             switch (point.primary.op) {
-                case operation::open:
-                    status = -1, message = open_failed, cells_set = false;
-                    break;
+                case operation::open: status = -1, message = open_failed, cells_set = false; break;
                 case operation::read:
                     delivered_to = static_cast<std::uint64_t>(run.counted.read_stopped_at);
                     ASSERT_LT(delivered_to, s.rows_end()) << where << ": read past the last row";
@@ -293,13 +299,11 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
                         status = -3, cells_set = false;
                     }
                     break;
-                case operation::allocate:
-                    break;
+                case operation::allocate: break;
                 case operation::close:
                     status = -2, message = "", delivered_to = s.rows_end();
                     break;
-                default:
-                    FAIL() << where << ": no such operation in a load";
+                default: FAIL() << where << ": no such operation in a load";
             }
             EXPECT_EQ(run.status, status) << where;
             EXPECT_EQ(run.printed, message) << where;
@@ -337,24 +341,21 @@ TEST_F(LoadFailures, ReadBmpHeaderAtEveryFailurePoint) {
             std::string message;
             bool filled = false;
             switch (point.primary.op) {
-                case operation::open:
-                    message = open_failed;
-                    break;
+                case operation::open: message = open_failed; break;
                 case operation::read: {
-                    const auto delivered_to = static_cast<std::uint64_t>(run.counted.read_stopped_at);
+                    const auto delivered_to =
+                        static_cast<std::uint64_t>(run.counted.read_stopped_at);
                     ASSERT_LT(delivered_to, headers_end) << where << ": read past the headers";
                     status = delivered_to < 14 ? -3 : -2, message = read_failed;
                     break;
                 }
-                case operation::close:
-                    filled = true;
-                    break;
-                default:
-                    FAIL() << where << ": no such operation in a header query";
+                case operation::close: filled = true; break;
+                default: FAIL() << where << ": no such operation in a header query";
             }
             EXPECT_EQ(run.status, status) << where;
             EXPECT_EQ(run.printed, message) << where;
-            const bmp_info expected = filled ? clean.info : bmp_info{unset, unset, unset, unset, unset};
+            const bmp_info expected =
+                filled ? clean.info : bmp_info{unset, unset, unset, unset, unset};
             EXPECT_EQ(run.info.width, expected.width) << where;
             EXPECT_EQ(run.info.height, expected.height) << where;
             EXPECT_EQ(run.info.bits_per_pixel, expected.bits_per_pixel) << where;

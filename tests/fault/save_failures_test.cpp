@@ -31,8 +31,8 @@ struct subject {
 
 // Then images tall enough to take several batches wherever rows are written
 // in batches, the last two with rows long enough to go out uncopied.
-const subject subjects[] = {{1, 13, 4, 3},         {8, 5, 3, 7},          {24, 3, 4, 11},
-                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205},  {24, 701, 600, 2105},
+const subject subjects[] = {{1, 13, 4, 3},         {8, 5, 3, 7},         {24, 3, 4, 11},
+                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205}, {24, 701, 600, 2105},
                             {8, 2049, 300, 2050}};
 
 struct save_run {
@@ -79,11 +79,13 @@ std::vector<failure_point> failure_points() {
                                operation::stream_close}) {
         for (const int nth : fault::calls_to_visit(op)) {
             const std::vector<effect> effects =
-                op == operation::stream_write ? std::vector<effect>{effect::fail, effect::fail_after_half}
-                                              : std::vector<effect>{effect::fail};
+                op == operation::stream_write
+                    ? std::vector<effect>{effect::fail, effect::fail_after_half}
+                    : std::vector<effect>{effect::fail};
             for (const effect what : effects) {
                 for (const bool close_too : {false, true}) {
-                    if (close_too && (op == operation::stream_close || op == operation::stream_open)) {
+                    if (close_too &&
+                        (op == operation::stream_close || op == operation::stream_open)) {
                         continue;
                     }
                     points.push_back({{op, nth, what, error_for(op)}, close_too});
@@ -106,8 +108,8 @@ protected:
 
 TEST_F(SaveFailures, EveryFailurePointReturnsTheFailingCallsError) {
     for (const subject& s : subjects) {
-        const std::string label =
-            std::to_string(s.depth) + "-bit " + std::to_string(s.width) + " x " + std::to_string(s.height);
+        const std::string label = std::to_string(s.depth) + "-bit " + std::to_string(s.width) +
+                                  " x " + std::to_string(s.height);
         bytes pixels(static_cast<std::size_t>(s.stride * s.height));
         for (std::size_t k = 0; k < pixels.size(); ++k) {
             pixels[k] = static_cast<std::uint8_t>(k * 53 + 7);

@@ -12,7 +12,8 @@ namespace tavbmp::fuzz {
 // exactly the status and record its bytes call for; read_BMP_file, into a
 // buffer of exactly the size the header asks the caller for, must give the
 // status and the pixels of a plain decoder and write nothing past the buffer.
-std::string check_readers(const std::uint8_t* data, std::size_t size, const std::string& scratch_file);
+std::string check_readers(const std::uint8_t* data, std::size_t size,
+                          const std::string& scratch_file);
 
 // The input chooses depth, size, stride, resolution and pixels. save_bmp
 // reads only the bytes its arguments allow (the buffer is exactly that long),

@@ -14,12 +14,14 @@ int main(int argc, char** argv) {
     }
     namespace fs = std::filesystem;
     const fs::path root = argv[1];
-    for (const auto& [folder, seeds] : {std::pair{"readers", reader_seeds()}, std::pair{"save", save_seeds()}}) {
+    for (const auto& [folder, seeds] :
+         {std::pair{"readers", reader_seeds()}, std::pair{"save", save_seeds()}}) {
         fs::create_directories(root / folder);
         for (const auto& [name, content] : seeds) {
             const std::string path = (root / folder / name).string();
             std::FILE* file = std::fopen(path.c_str(), "wb");
-            if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size() ||
+            if (file == nullptr ||
+                std::fwrite(content.data(), 1, content.size(), file) != content.size() ||
                 std::fclose(file) != 0) {
                 std::perror(path.c_str());
                 return 1;

@@ -27,8 +27,10 @@ struct file_view {
     std::size_t size;
 
     std::uint32_t u32(std::size_t at) const {
-        return static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
-               static_cast<std::uint32_t>(data[at + 2]) << 16 | static_cast<std::uint32_t>(data[at + 3]) << 24;
+        return static_cast<std::uint32_t>(data[at]) |
+               static_cast<std::uint32_t>(data[at + 1]) << 8 |
+               static_cast<std::uint32_t>(data[at + 2]) << 16 |
+               static_cast<std::uint32_t>(data[at + 3]) << 24;
     }
     std::int32_t i32(std::size_t at) const { return static_cast<std::int32_t>(u32(at)); }
     std::uint16_t u16(std::size_t at) const {
@@ -37,14 +39,26 @@ struct file_view {
 };
 
 // What both readers make of the two headers.
-enum class headers_verdict { file_header_cut, not_bmp, info_header_cut, old_header, compressed, ok };
+enum class headers_verdict {
+    file_header_cut,
+    not_bmp,
+    info_header_cut,
+    old_header,
+    compressed,
+    ok
+};
 
 headers_verdict judge_headers(const file_view& file) {
-    if (file.size < 14) return headers_verdict::file_header_cut;
-    if (file.u16(0) != 0x4D42) return headers_verdict::not_bmp;
-    if (file.size < 54) return headers_verdict::info_header_cut;
-    if (file.u32(14) < 40) return headers_verdict::old_header;
-    if (file.u32(30) != 0) return headers_verdict::compressed;
+    if (file.size < 14)
+        return headers_verdict::file_header_cut;
+    if (file.u16(0) != 0x4D42)
+        return headers_verdict::not_bmp;
+    if (file.size < 54)
+        return headers_verdict::info_header_cut;
+    if (file.u32(14) < 40)
+        return headers_verdict::old_header;
+    if (file.u32(30) != 0)
+        return headers_verdict::compressed;
     return headers_verdict::ok;
 }
 
@@ -62,10 +76,12 @@ const char* headers_message(headers_verdict verdict) {
 }
 
 std::string mismatch(const char* what, std::int64_t got, std::int64_t expected) {
-    return std::string(what) + " is " + std::to_string(got) + ", expected " + std::to_string(expected);
+    return std::string(what) + " is " + std::to_string(got) + ", expected " +
+           std::to_string(expected);
 }
 
-std::string check_header_query(const file_view& file, headers_verdict verdict, const std::string& path) {
+std::string check_header_query(const file_view& file, headers_verdict verdict,
+                               const std::string& path) {
     bmp_info info{unset, unset, unset, unset, unset};
     stdout_capture capture;
     const bmp_status status = read_BMP_header(path.c_str(), &info);
@@ -86,10 +102,11 @@ std::string check_header_query(const file_view& file, headers_verdict verdict, c
         return mismatch("read_BMP_header status", status, expected);
     }
     const std::int32_t height = expected == 0 ? file.i32(22) : unset;
-    const bmp_info wanted = expected == 0
-        ? bmp_info{file.i32(18), height, file.u16(28),
-                   static_cast<std::int32_t>(std::int64_t{file.i32(38)} * 254 / 10000), height}
-        : bmp_info{unset, unset, unset, unset, unset};
+    const bmp_info wanted =
+        expected == 0
+            ? bmp_info{file.i32(18), height, file.u16(28),
+                       static_cast<std::int32_t>(std::int64_t{file.i32(38)} * 254 / 10000), height}
+            : bmp_info{unset, unset, unset, unset, unset};
     if (std::memcmp(&info, &wanted, sizeof info) != 0) {
         return "read_BMP_header record differs";
     }
@@ -124,7 +141,7 @@ layout lay_out(const file_view& file) {
         l.rows_start = l.palette_start + 4 * wanted;
     }
     const std::int64_t w = l.width;
-    l.file_row = l.depth == 1 ? 4 * (((w + 7) / 8 + 3) / 4)
+    l.file_row = l.depth == 1   ? 4 * (((w + 7) / 8 + 3) / 4)
                  : l.depth == 4 ? 4 * (((w + 1) / 2 + 3) / 4)
                  : l.depth == 8 ? 4 * ((w + 3) / 4)
                                 : 4 * ((3 * w + 3) / 4);
@@ -134,7 +151,8 @@ layout lay_out(const file_view& file) {
 
 // One file row as the caller should receive it; bytes the reader must not
 // write (a palette row's padding) keep the fill.
-void decode_row(const file_view& file, const layout& l, const std::uint8_t* row, std::uint8_t* out) {
+void decode_row(const file_view& file, const layout& l, const std::uint8_t* row,
+                std::uint8_t* out) {
     const auto width = static_cast<std::size_t>(l.width);
     if (l.depth == 24) {
         std::memcpy(out, row, static_cast<std::size_t>(l.caller_row));
@@ -150,7 +168,8 @@ void decode_row(const file_view& file, const layout& l, const std::uint8_t* row,
         return;
     }
     for (std::size_t x = 0; x < width; ++x) {
-        const unsigned index = l.depth == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        const unsigned index =
+            l.depth == 8 ? row[x] : (x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
         for (std::size_t c = 0; c < 3; ++c) {
             out[3 * x + c] = index < stored ? file.data[l.palette_start + 4 * index + c] : 0;
         }
@@ -160,12 +179,15 @@ void decode_row(const file_view& file, const layout& l, const std::uint8_t* row,
 std::string check_loader(const file_view& file, headers_verdict verdict, const std::string& path) {
     std::int32_t width = unset;
     std::int32_t height = unset;
-    const bool headers_read = verdict == headers_verdict::compressed || verdict == headers_verdict::ok;
+    const bool headers_read =
+        verdict == headers_verdict::compressed || verdict == headers_verdict::ok;
     const layout l = headers_read ? lay_out(file) : layout{};
     const bool loaded_depth = l.depth == 1 || l.depth == 4 || l.depth == 8 || l.depth == 24;
-    const bool reads_rows = verdict == headers_verdict::ok && loaded_depth && l.height > 0 && l.width != 0;
-    const bool refused = reads_rows && (l.width < 0 || l.file_row > int32_limit || l.caller_row > int32_limit ||
-                                        l.caller_row * l.height > int32_limit);
+    const bool reads_rows =
+        verdict == headers_verdict::ok && loaded_depth && l.height > 0 && l.width != 0;
+    const bool refused =
+        reads_rows && (l.width < 0 || l.file_row > int32_limit || l.caller_row > int32_limit ||
+                       l.caller_row * l.height > int32_limit);
 
     std::int64_t buffer_bytes = 0;
     if (reads_rows && !refused) {
@@ -185,7 +207,8 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
     const std::uint64_t palette_end = l.palette_start + 4 * l.palette_entries;
     // Only rows that will be read have a size that fits.
     const std::uint64_t rows_end =
-        reads_rows && !refused ? l.rows_start + static_cast<std::uint64_t>(l.file_row * l.height) : 0;
+        reads_rows && !refused ? l.rows_start + static_cast<std::uint64_t>(l.file_row * l.height)
+                               : 0;
     if (!headers_read || verdict == headers_verdict::compressed || refused) {
         allowed = {-3};
     } else if (!loaded_depth || (l.depth == 24 && !reads_rows)) {
@@ -193,14 +216,17 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
     } else if (!reads_rows) {
         // Whether a palette is read when no row will be is left open; a
         // whole palette must not fail.
-        allowed = file.size >= palette_end ? std::vector<bmp_status>{0} : std::vector<bmp_status>{0, -2};
+        allowed =
+            file.size >= palette_end ? std::vector<bmp_status>{0} : std::vector<bmp_status>{0, -2};
     } else {
         allowed = {file.size >= rows_end ? 0 : -2};
     }
     if (std::find(allowed.begin(), allowed.end(), status) == allowed.end()) {
         return mismatch("read_BMP_file status", status, allowed.front());
     }
-    const std::string expected_message = !headers_read ? headers_message(verdict) : status == -2 ? read_failed : "";
+    const std::string expected_message = !headers_read  ? headers_message(verdict)
+                                         : status == -2 ? read_failed
+                                                        : "";
     if (printed != expected_message) {
         return "read_BMP_file printed \"" + printed + "\" with status " + std::to_string(status);
     }
@@ -222,7 +248,8 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
     std::vector<std::uint8_t> expected(caller_row);
     for (std::int64_t r = 0; r < l.height; ++r) {
         const std::uint64_t start = l.rows_start + static_cast<std::uint64_t>(r * l.file_row);
-        const std::uint8_t* got = buffer.get() + caller_row * static_cast<std::size_t>(l.height - 1 - r);
+        const std::uint8_t* got =
+            buffer.get() + caller_row * static_cast<std::size_t>(l.height - 1 - r);
         std::fill(expected.begin(), expected.end(), fill);
         const bool whole = start + static_cast<std::uint64_t>(l.file_row) <= file.size;
         if (whole) {
@@ -232,11 +259,12 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
             continue;
         }
         for (std::size_t k = 0; k < caller_row; ++k) {
-            const bool cut_prefix = !whole && l.depth == 24 && start + k < file.size &&
-                                    got[k] == file.data[start + k];
+            const bool cut_prefix =
+                !whole && l.depth == 24 && start + k < file.size && got[k] == file.data[start + k];
             if (got[k] != expected[k] && !cut_prefix) {
-                return "read_BMP_file file row " + std::to_string(r) + " byte " + std::to_string(k) + " is " +
-                       std::to_string(got[k]) + ", expected " + std::to_string(expected[k]);
+                return "read_BMP_file file row " + std::to_string(r) + " byte " +
+                       std::to_string(k) + " is " + std::to_string(got[k]) + ", expected " +
+                       std::to_string(expected[k]);
             }
         }
     }
@@ -245,7 +273,8 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
 
 }  // namespace
 
-std::string check_readers(const std::uint8_t* data, std::size_t size, const std::string& scratch_file) {
+std::string check_readers(const std::uint8_t* data, std::size_t size,
+                          const std::string& scratch_file) {
     if (!write_scratch_file(scratch_file, data, size)) {
         return "";  // nothing to test without a file
     }

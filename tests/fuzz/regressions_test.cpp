@@ -30,9 +30,13 @@ void run_folder(const char* folder, check run_check) {
     }
 }
 
-TEST(FuzzRegressions, ReaderInputs) { run_folder("readers", fuzz::check_readers); }
+TEST(FuzzRegressions, ReaderInputs) {
+    run_folder("readers", fuzz::check_readers);
+}
 
-TEST(FuzzRegressions, SaveInputs) { run_folder("save", fuzz::check_save); }
+TEST(FuzzRegressions, SaveInputs) {
+    run_folder("save", fuzz::check_save);
+}
 
 void run_seeds(const fuzz::seed_list& seeds, check run_check) {
     scratch_dir dir;
@@ -43,9 +47,13 @@ void run_seeds(const fuzz::seed_list& seeds, check run_check) {
     }
 }
 
-TEST(FuzzSeeds, ReaderSeeds) { run_seeds(fuzz::reader_seeds(), fuzz::check_readers); }
+TEST(FuzzSeeds, ReaderSeeds) {
+    run_seeds(fuzz::reader_seeds(), fuzz::check_readers);
+}
 
-TEST(FuzzSeeds, SaveSeeds) { run_seeds(fuzz::save_seeds(), fuzz::check_save); }
+TEST(FuzzSeeds, SaveSeeds) {
+    run_seeds(fuzz::save_seeds(), fuzz::check_save);
+}
 
 // The public corpus, when it is beside the repository, through the readers' checks.
 TEST(FuzzSeeds, BmpSuiteFiles) {

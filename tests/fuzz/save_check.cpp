@@ -25,7 +25,10 @@ struct save_arguments {
     static save_arguments from(const std::uint8_t* p) {
         save_arguments a{};
         const int choice = p[0] % 4;
-        a.depth = choice == 0 ? 1 : choice == 1 ? 8 : choice == 2 ? 24 : static_cast<std::int8_t>(p[1]);
+        a.depth = choice == 0   ? 1
+                  : choice == 1 ? 8
+                  : choice == 2 ? 24
+                                : static_cast<std::int8_t>(p[1]);
         a.width = p[2] | (p[3] & 0x03) << 8;  // up to 1023
         if (p[3] & 0x80) {
             a.width = -a.width - 1;
@@ -36,9 +39,9 @@ struct save_arguments {
             a.height = -a.height - 1;
         }
         const std::int32_t extra = p[3] >> 2 & 0x07;
-        a.dpi = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[5]) | static_cast<std::uint32_t>(p[6]) << 8 |
-                                          static_cast<std::uint32_t>(p[7]) << 16 |
-                                          static_cast<std::uint32_t>(p[8]) << 24);
+        a.dpi = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(p[5]) | static_cast<std::uint32_t>(p[6]) << 8 |
+            static_cast<std::uint32_t>(p[7]) << 16 | static_cast<std::uint32_t>(p[8]) << 24);
         a.stride = pixel_row_bytes(a) + extra;
         if (p[0] & 0x80) {
             a.stride = -a.stride;  // rows walk upward in memory
@@ -50,7 +53,10 @@ struct save_arguments {
         if (a.width < 0) {
             return 0;
         }
-        return a.depth == 1 ? (a.width + 7) / 8 : a.depth == 8 ? a.width : a.depth == 24 ? 3 * a.width : 0;
+        return a.depth == 1    ? (a.width + 7) / 8
+               : a.depth == 8  ? a.width
+               : a.depth == 24 ? 3 * a.width
+                               : 0;
     }
 
     bool valid() const {
@@ -60,15 +66,18 @@ struct save_arguments {
     }
 };
 
-std::string check_refused(const save_arguments& a, const std::uint8_t* first_row, const std::string& path) {
+std::string check_refused(const save_arguments& a, const std::uint8_t* first_row,
+                          const std::string& path) {
     static const std::uint8_t original[] = {'k', 'e', 'e', 'p'};
     if (!write_scratch_file(path, original, sizeof original)) {
         return "";
     }
     errno = 0;
-    const bmp_status status = save_bmp(path.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
+    const bmp_status status =
+        save_bmp(path.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
     if (status != -1 || errno != EINVAL) {
-        return "refused save returned " + std::to_string(status) + " with errno " + std::to_string(errno);
+        return "refused save returned " + std::to_string(status) + " with errno " +
+               std::to_string(errno);
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::uint8_t content[8] = {};
@@ -82,24 +91,27 @@ std::string check_refused(const save_arguments& a, const std::uint8_t* first_row
     return "";
 }
 
-std::string check_read_back(const save_arguments& a, const std::uint8_t* first_row, const std::string& path) {
+std::string check_read_back(const save_arguments& a, const std::uint8_t* first_row,
+                            const std::string& path) {
     bmp_info info{};
     if (const bmp_status status = read_BMP_header(path.c_str(), &info); status != 0) {
         return "read_BMP_header of a saved file returned " + std::to_string(status);
     }
-    const auto resolution =
-        static_cast<std::int32_t>(static_cast<std::int64_t>(std::int64_t{a.dpi} * 10000 / 254) * 254 / 10000);
+    const auto resolution = static_cast<std::int32_t>(
+        static_cast<std::int64_t>(std::int64_t{a.dpi} * 10000 / 254) * 254 / 10000);
     if (info.width != a.width || info.height != a.height || info.bits_per_pixel != a.depth ||
         info.resolution != resolution || info.height_again != a.height) {
         return "read_BMP_header of a saved file gives another record";
     }
-    const std::size_t loaded_row = a.depth == 1 ? static_cast<std::size_t>((a.width + 7) / 8)
-                                                : static_cast<std::size_t>(4 * ((3 * a.width + 3) / 4));
+    const std::size_t loaded_row = a.depth == 1
+                                       ? static_cast<std::size_t>((a.width + 7) / 8)
+                                       : static_cast<std::size_t>(4 * ((3 * a.width + 3) / 4));
     const std::size_t loaded_bytes = loaded_row * static_cast<std::size_t>(a.height);
     std::vector<std::uint8_t> loaded(loaded_bytes + guard_bytes, fill);
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (const bmp_status status = read_BMP_file(path.c_str(), loaded.data(), &width, &height); status != 0) {
+    if (const bmp_status status = read_BMP_file(path.c_str(), loaded.data(), &width, &height);
+        status != 0) {
         return "read_BMP_file of a saved file returned " + std::to_string(status);
     }
     if (width != a.width || height != a.height) {
@@ -110,7 +122,8 @@ std::string check_read_back(const save_arguments& a, const std::uint8_t* first_r
         const std::uint8_t* out = loaded.data() + loaded_row * static_cast<std::size_t>(y);
         for (std::size_t k = 0; k < loaded_row; ++k) {
             std::uint8_t expected = 0;  // 24-bit padding comes from the file, as zeros
-            const std::size_t pixel_bytes = static_cast<std::size_t>(save_arguments::pixel_row_bytes(a));
+            const std::size_t pixel_bytes =
+                static_cast<std::size_t>(save_arguments::pixel_row_bytes(a));
             if (a.depth == 1 || (a.depth == 24 && k < pixel_bytes)) {
                 // At depth 1 even the bits past the width come back: complemented twice.
                 expected = in[k];
@@ -118,8 +131,8 @@ std::string check_read_back(const save_arguments& a, const std::uint8_t* first_r
                 expected = k < 3 * pixel_bytes ? in[k / 3] : fill;  // grey to three equal bytes
             }
             if (out[k] != expected) {
-                return std::to_string(a.depth) + "-bit read back differs at row " + std::to_string(y) + " byte " +
-                       std::to_string(k);
+                return std::to_string(a.depth) + "-bit read back differs at row " +
+                       std::to_string(y) + " byte " + std::to_string(k);
             }
         }
     }
@@ -133,7 +146,8 @@ std::string check_read_back(const save_arguments& a, const std::uint8_t* first_r
 
 }  // namespace
 
-std::string check_save(const std::uint8_t* data, std::size_t size, const std::string& scratch_file) {
+std::string check_save(const std::uint8_t* data, std::size_t size,
+                       const std::string& scratch_file) {
     if (size < parameter_bytes) {
         return "";
     }
@@ -143,19 +157,24 @@ std::string check_save(const std::uint8_t* data, std::size_t size, const std::st
     const auto row_step = static_cast<std::size_t>(a.stride < 0 ? -a.stride : a.stride);
     const auto pixel_row = static_cast<std::size_t>(save_arguments::pixel_row_bytes(a));
     const std::size_t total = a.height > 0 && pixel_row > 0
-                                  ? row_step * static_cast<std::size_t>(a.height - 1) + pixel_row : 0;
+                                  ? row_step * static_cast<std::size_t>(a.height - 1) + pixel_row
+                                  : 0;
     const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[total]);
     const std::size_t supplied = size - parameter_bytes;
     for (std::size_t k = 0; k < total; ++k) {
-        pixels[k] = supplied > 0 ? data[parameter_bytes + k % supplied] : static_cast<std::uint8_t>(k * 31);
+        pixels[k] =
+            supplied > 0 ? data[parameter_bytes + k % supplied] : static_cast<std::uint8_t>(k * 31);
     }
     const std::uint8_t* first_row =
-        a.stride < 0 && a.height > 0 ? pixels.get() + row_step * static_cast<std::size_t>(a.height - 1) : pixels.get();
+        a.stride < 0 && a.height > 0
+            ? pixels.get() + row_step * static_cast<std::size_t>(a.height - 1)
+            : pixels.get();
     if (!a.valid()) {
         return check_refused(a, first_row, scratch_file);
     }
     errno = EBADF;
-    const bmp_status status = save_bmp(scratch_file.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
+    const bmp_status status =
+        save_bmp(scratch_file.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
     if (status != 0 || errno != 0) {
         return "save returned " + std::to_string(status) + " with errno " + std::to_string(errno);
     }

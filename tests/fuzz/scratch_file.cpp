@@ -78,6 +78,8 @@ std::string stdout_capture::finish() {
     return printed;
 }
 
-stdout_capture::~stdout_capture() { finish(); }
+stdout_capture::~stdout_capture() {
+    finish();
+}
 
 }  // namespace tavbmp::fuzz

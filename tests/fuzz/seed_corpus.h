@@ -16,7 +16,8 @@ using seed_list = std::vector<std::pair<std::string, test::bytes>>;
 seed_list reader_seeds();
 
 // Each: depth choice (bit 7: rows walk upward), the depth when the choice is 3, width
-// low byte, width high bits and flags, height (bit 7: eight rows a step), dpi (4 bytes), then pixels.
+// low byte, width high bits and flags, height (bit 7: eight rows a step), dpi (4 bytes), then
+// pixels.
 seed_list save_seeds();
 
 }  // namespace tavbmp::fuzz

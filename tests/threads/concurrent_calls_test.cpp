@@ -34,10 +34,11 @@ struct load_result {
 
     bool operator==(const load_result& other) const {
         return header_status == other.header_status && info.width == other.info.width &&
-               info.height == other.info.height && info.bits_per_pixel == other.info.bits_per_pixel &&
-               info.resolution == other.info.resolution && info.height_again == other.info.height_again &&
-               load_status == other.load_status && width == other.width && height == other.height &&
-               pixels == other.pixels;
+               info.height == other.info.height &&
+               info.bits_per_pixel == other.info.bits_per_pixel &&
+               info.resolution == other.info.resolution &&
+               info.height_again == other.info.height_again && load_status == other.load_status &&
+               width == other.width && height == other.height && pixels == other.pixels;
     }
 };
 
@@ -45,7 +46,8 @@ load_result load(const std::string& file, std::size_t buffer_bytes) {
     load_result result{};
     result.header_status = read_BMP_header(file.c_str(), &result.info);
     result.pixels.assign(buffer_bytes, 0);
-    result.load_status = read_BMP_file(file.c_str(), result.pixels.data(), &result.width, &result.height);
+    result.load_status =
+        read_BMP_file(file.c_str(), result.pixels.data(), &result.width, &result.height);
     return result;
 }
 
@@ -69,7 +71,8 @@ save_job job_for(int thread) {
 }
 
 bmp_status save(const std::string& file, const save_job& job) {
-    return save_bmp(file.c_str(), job.pixels.data(), job.width, job.height, 150, job.depth, job.stride);
+    return save_bmp(file.c_str(), job.pixels.data(), job.width, job.height, 150, job.depth,
+                    job.stride);
 }
 
 TEST(ConcurrentCalls, EightThreadsGetTheSingleThreadedResults) {
@@ -77,8 +80,9 @@ TEST(ConcurrentCalls, EightThreadsGetTheSingleThreadedResults) {
     bmp_builder shared_image;
     shared_image.width = 61, shared_image.height = 47, shared_image.bit_count = 8;
     for (int k = 0; k < 256; ++k) {
-        shared_image.palette.insert(shared_image.palette.end(),
-                                    {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k), 9, 0});
+        shared_image.palette.insert(
+            shared_image.palette.end(),
+            {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k), 9, 0});
     }
     shared_image.pixels.resize(64 * 47);
     for (std::size_t k = 0; k < shared_image.pixels.size(); ++k) {

@@ -29,6 +29,24 @@ else
     WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
 fi
 
+# Safety: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
+# under Valgrind and under ThreadSanitizer, then each fuzz target for
+# TAVBMP_FUZZ_SECONDS (60) seconds. Any finding stops the script.
+stage "AddressSanitizer and UndefinedBehaviorSanitizer: the whole suite"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+stage "Valgrind memcheck: every test program"
+tests/run_memcheck.sh build
+stage "ThreadSanitizer: the whole suite"
+cmake --preset tsan
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
+stage "Fuzzing with libFuzzer (clang)"
+cmake --preset fuzz
+cmake --build --preset fuzz -j "$jobs"
+tests/fuzz/run_fuzzers.sh build-fuzz "${TAVBMP_FUZZ_SECONDS:-60}"
+
 stage "Benchmark, short mode (times are reported, never asserted; results are checked)"
 if [ -x build/bench/tavbmp_bench ]; then
     build/bench/tavbmp_bench --short

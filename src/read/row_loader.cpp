@@ -133,11 +133,15 @@ bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* 
 
 bool load_pixels(input_file& file, const data_layout& layout, const image_shape& shape,
                  std::uint8_t* pixels) noexcept {
+    // An image without columns has no byte to read, not even its palette.
+    if (shape.width == 0) {
+        return true;
+    }
     palette_table palette{};
     if (shape.depth != 24 && !read_palette(file, layout, palette)) {
         return false;
     }
-    if (shape.height <= 0 || shape.width == 0) {
+    if (shape.height <= 0) {
         return true;
     }
     if (!file.skip_to(layout.rows_start)) {

@@ -142,6 +142,8 @@ std::vector<load_case> load_cases() {
         {"height 0", image(3, 0, 24).build(), 0, "", 3, 0, untouched()},
         {"width 0 of any height returns at once", image(0, 0x7FFFFFFF, 24).build(), 0, "", 0, 0x7FFFFFFF,
          untouched()},
+        {"width 0 reads not even the palette", image(0, 5, 8).build(), 0, "", 0, 5, untouched()},
+        {"height 0 still reads the palette", image(2, 0, 8).build(), -2, read_failed, 2, 0, untouched()},
         {"run-length encoded", [] { bmp_builder b = image(3, 2, 8); b.compression = 1; return rgb_file(b); }(), -3,
          "", 3, 2, untouched()},
         {"12-byte header", [] { bmp_builder b = image(3, 2, 24); b.header_size = 12; return rgb_file(b); }(), -3, "",

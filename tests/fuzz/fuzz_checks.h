@@ -1,0 +1,27 @@
+// What the fuzz targets and the regression test check for one input. Each
+// returns an empty string when the library behaved, otherwise what went wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tavbmp::fuzz {
+
+// The input becomes the file at `scratch_file`. read_BMP_header must give
+// exactly the status and record its bytes call for; read_BMP_file, into a
+// buffer of exactly the size the header asks the caller for, must give the
+// status and the pixels of a plain decoder and write nothing past the buffer.
+std::string check_readers(const std::uint8_t* data, std::size_t size,
+                          const std::string& scratch_file);
+
+// The input chooses depth, size, stride, resolution and pixels. save_bmp
+// reads only the bytes its arguments allow (the buffer is exactly that long),
+// refuses invalid arguments without touching the file, and what it saves
+// reads back with the same pixels and the resolution truncated each way.
+std::string check_save(const std::uint8_t* data, std::size_t size, const std::string& scratch_file);
+
+// Where a fuzz target keeps its one scratch file: a fresh folder of this process.
+std::string process_scratch_file(const char* name);
+
+}  // namespace tavbmp::fuzz

@@ -1,0 +1,74 @@
+// Every input that once made a fuzz target report a fault, through the same
+// checks, in the normal test suite; and the seeds, which every build can run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fuzz/fuzz_checks.h"
+#include "fuzz/seed_corpus.h"
+#include "support/scratch_dir.h"
+
+namespace tavbmp::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using check = std::string (*)(const std::uint8_t*, std::size_t, const std::string&);
+
+void run_folder(const char* folder, check run_check) {
+    const fs::path root = fs::path(TAVBMP_FUZZ_REGRESSIONS_DIR) / folder;
+    ASSERT_TRUE(fs::is_directory(root)) << root;
+    scratch_dir dir;
+    const std::string file = dir.path("input");
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.path().filename().string().front() == '.') {
+            continue;
+        }
+        const bytes input = read_whole_file(entry.path().string());
+        const std::string finding = run_check(input.data(), input.size(), file);
+        EXPECT_EQ(finding, "") << entry.path().filename();
+    }
+}
+
+TEST(FuzzRegressions, ReaderInputs) {
+    run_folder("readers", fuzz::check_readers);
+}
+
+TEST(FuzzRegressions, SaveInputs) {
+    run_folder("save", fuzz::check_save);
+}
+
+void run_seeds(const fuzz::seed_list& seeds, check run_check) {
+    scratch_dir dir;
+    const std::string file = dir.path("input");
+    for (const auto& [name, input] : seeds) {
+        const std::string finding = run_check(input.data(), input.size(), file);
+        EXPECT_EQ(finding, "") << name;
+    }
+}
+
+TEST(FuzzSeeds, ReaderSeeds) {
+    run_seeds(fuzz::reader_seeds(), fuzz::check_readers);
+}
+
+TEST(FuzzSeeds, SaveSeeds) {
+    run_seeds(fuzz::save_seeds(), fuzz::check_save);
+}
+
+// The public corpus, when it is beside the repository, through the readers' checks.
+TEST(FuzzSeeds, BmpSuiteFiles) {
+    const fs::path root(TAVBMP_BMPSUITE_DIR);
+    if (!fs::is_directory(root)) {
+        GTEST_SKIP() << "no BMP Suite at " << root;
+    }
+    fuzz::seed_list files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".bmp") {
+            files.emplace_back(entry.path().string(), read_whole_file(entry.path().string()));
+        }
+    }
+    run_seeds(files, fuzz::check_readers);
+}
+
+}  // namespace
+}  // namespace tavbmp::test

@@ -17,8 +17,32 @@
 #include "support/scratch_dir.h"
 #include "tavbmp.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace tavbmp::test {
 namespace {
+
+// The thread's last-error code that save_bmp sets: errno, or GetLastError() on Windows.
+#ifdef _WIN32
+void set_save_error(unsigned code) {
+    SetLastError(code);
+}
+unsigned save_error() {
+    return GetLastError();
+}
+constexpr unsigned some_error = ERROR_INVALID_HANDLE;
+#else
+void set_save_error(int code) {
+    errno = code;
+}
+int save_error() {
+    return errno;
+}
+constexpr int some_error = EBADF;
+#endif
 
 constexpr int thread_count = 8;
 constexpr int rounds = 40;
@@ -112,8 +136,8 @@ TEST(ConcurrentCalls, EightThreadsGetTheSingleThreadedResults) {
             if (!(load(shared_file, shared_buffer) == expected_load)) {
                 ++wrong_loads;
             }
-            errno = EBADF;
-            if (save(own_file, jobs[static_cast<std::size_t>(t)]) != 0 || errno != 0 ||
+            set_save_error(some_error);
+            if (save(own_file, jobs[static_cast<std::size_t>(t)]) != 0 || save_error() != 0 ||
                 read_whole_file(own_file) != expected_files[static_cast<std::size_t>(t)]) {
                 ++wrong_saves;
             }

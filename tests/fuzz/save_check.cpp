@@ -9,7 +9,37 @@
 #include "fuzz/scratch_file.h"
 #include "tavbmp.h"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace tavbmp::fuzz {
+
+namespace {
+
+// The thread's last-error code that save_bmp sets: errno, or GetLastError() on Windows.
+#ifdef _WIN32
+void set_save_error(unsigned code) {
+    SetLastError(code);
+}
+unsigned save_error() {
+    return GetLastError();
+}
+constexpr unsigned invalid_parameter = ERROR_INVALID_PARAMETER;
+constexpr unsigned some_error = ERROR_INVALID_HANDLE;
+#else
+void set_save_error(int code) {
+    errno = code;
+}
+int save_error() {
+    return errno;
+}
+constexpr int invalid_parameter = EINVAL;
+constexpr int some_error = EBADF;
+#endif
+
+}  // namespace
 
 namespace {
 
@@ -72,12 +102,12 @@ std::string check_refused(const save_arguments& a, const std::uint8_t* first_row
     if (!write_scratch_file(path, original, sizeof original)) {
         return "";
     }
-    errno = 0;
+    set_save_error(0);
     const bmp_status status =
         save_bmp(path.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
-    if (status != -1 || errno != EINVAL) {
+    if (status != -1 || save_error() != invalid_parameter) {
         return "refused save returned " + std::to_string(status) + " with errno " +
-               std::to_string(errno);
+               std::to_string(save_error());
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::uint8_t content[8] = {};
@@ -172,11 +202,12 @@ std::string check_save(const std::uint8_t* data, std::size_t size,
     if (!a.valid()) {
         return check_refused(a, first_row, scratch_file);
     }
-    errno = EBADF;
+    set_save_error(some_error);
     const bmp_status status =
         save_bmp(scratch_file.c_str(), first_row, a.width, a.height, a.dpi, a.depth, a.stride);
-    if (status != 0 || errno != 0) {
-        return "save returned " + std::to_string(status) + " with errno " + std::to_string(errno);
+    if (status != 0 || save_error() != 0) {
+        return "save returned " + std::to_string(status) + " with errno " +
+               std::to_string(save_error());
     }
     return check_read_back(a, first_row, scratch_file);
 }

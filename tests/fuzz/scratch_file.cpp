@@ -6,6 +6,12 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <process.h>
+
+#include <atomic>
+#include <filesystem>
+#endif
 
 #include "fuzz/fuzz_checks.h"
 
@@ -30,10 +36,35 @@ void remove_scratch() {
     rmdir(scratch_folder.c_str());
 }
 
+#ifdef _WIN32
+// A fresh folder under the temporary folder, named after the process.
+std::string make_scratch_folder() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavbmp-fuzz-" + std::to_string(_getpid()));
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) {
+        std::perror("create_directories");
+        std::abort();
+    }
+    return folder.string();
+}
+
+// An empty file of its own, open for reading and writing, deleted when closed.
+int make_capture_file() {
+    static std::atomic<unsigned> captures{0};
+    const std::string name = make_scratch_folder() + "\\stdout-" + std::to_string(captures++);
+    return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_TEMPORARY, 0600);
+}
+#endif
+
 }  // namespace
 
 std::string process_scratch_file(const char* name) {
     if (scratch_path.empty()) {
+#ifdef _WIN32
+        scratch_folder = make_scratch_folder();
+#else
         // Memory-backed where there is such a folder: every input is written once.
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         scratch_folder = std::string(base) + "/tavbmp-fuzz-XXXXXX";
@@ -41,6 +72,7 @@ std::string process_scratch_file(const char* name) {
             std::perror("mkdtemp");
             std::abort();
         }
+#endif
         scratch_path = scratch_folder + "/" + name;
         std::atexit(remove_scratch);
     }
@@ -49,13 +81,17 @@ std::string process_scratch_file(const char* name) {
 
 stdout_capture::stdout_capture() {
     std::fflush(stdout);
+#ifdef _WIN32
+    capture_file_ = make_capture_file();
+#else
     char name[] = "/tmp/tavbmp-stdout-XXXXXX";
     capture_file_ = mkstemp(name);
+    unlink(name);
+#endif
     if (capture_file_ < 0) {
-        std::perror("mkstemp");
+        std::perror("capture file");
         std::abort();
     }
-    unlink(name);
     saved_stdout_ = dup(STDOUT_FILENO);
     dup2(capture_file_, STDOUT_FILENO);
 }

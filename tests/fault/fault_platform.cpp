@@ -231,7 +231,11 @@ bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
     }
     int descriptor;
     do {
+#ifdef _WIN32
+        descriptor = ::open(file_name, O_RDONLY | O_BINARY);  // no newline translation
+#else
         descriptor = ::open(file_name, O_RDONLY | O_CLOEXEC);
+#endif
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         return false;

@@ -26,7 +26,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR
 if(NOT TAVBMP_STB_INCLUDE_DIR AND EXISTS /usr/include/stb/stb_image.h)
     set(stb_include ${CMAKE_BINARY_DIR}/stb-include)
     file(MAKE_DIRECTORY ${stb_include})
-    file(CREATE_LINK /usr/include/stb ${stb_include}/stb SYMBOLIC)
+    file(CREATE_LINK /usr/include/stb ${stb_include}/stb RESULT stb_link_result SYMBOLIC)
     set(TAVBMP_STB_INCLUDE_DIR ${stb_include} CACHE PATH "Folder holding stb/stb_image.h")
 endif()
 

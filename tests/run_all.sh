@@ -8,6 +8,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 stage() { printf '\n==== %s ====\n' "$*"; }
 
+stage "Packages the tests need"
+tests/install_dependencies.sh
+
 stage "Linux build and test suite"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
@@ -21,7 +24,7 @@ if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev
         "(Debian packages g++-mingw-w64-i686, wine, wine32:i386; .ci/run installs them)."
 elif ! wine --version >/dev/null 2>&1; then
     echo "Windows stage skipped: wine cannot start here (32-bit programs do not run;" \
-        ".ci/i386_emulation.sh sets up QEMU for them)."
+        "tests/i386_emulation.sh sets up QEMU for them)."
 else
     cmake --preset windows
     cmake --build --preset windows -j "$jobs"

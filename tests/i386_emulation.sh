@@ -24,13 +24,14 @@ qemu_major() { "$emulator" --version 2>/dev/null | sed -n 's/^qemu-i386 version 
 if [ "$(qemu_major)" = "" ] || [ "$(qemu_major)" -lt 9 ]; then
     backports=/etc/apt/sources.list.d/bookworm-backports.sources
     if [ ! -f "$backports" ]; then
-        cat >"$backports" <<'SOURCES'
-Types: deb
-URIs: http://deb.debian.org/debian
-Suites: bookworm-backports
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+        # The same Debian archive the machine already uses, its backports suite.
+        archive=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+        if [ -z "$archive" ]; then
+            archive=$(sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) bookworm main.*/\2/p' /etc/apt/sources.list 2>/dev/null | head -n 1)
+        fi
+        [ -n "$archive" ] || { echo "no Debian archive found in the apt sources" >&2; exit 1; }
+        printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$archive" >"$backports"
     fi
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends -t bookworm-backports qemu-user

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the test stages need and the
+# machine lacks: compilers, GoogleTest, peers for interoperability and
+# benchmarks, sanitizer and fuzzing runtimes, Valgrind, and the MinGW cross
+# compiler with 32-bit Wine for the Windows DLL. Does nothing when all is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ libgtest-dev googletest libstb-dev
+    python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
+    clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck
+    g++-mingw-w64-i686 wine wine32:i386)                         # the Windows DLL under Wine
+missing=()
+for package in "${packages[@]}"; do
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" != 0 ]; then
+        echo "Missing Debian packages: ${missing[*]}" >&2
+        echo "Install them as root (apt-get install ...) or run this script as root." >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    dpkg --add-architecture i386
+    apt-get update -qq
+    apt-get install -y -qq "${missing[@]}"
+fi
+
+# Wine's 32-bit loader needs a kernel that runs 32-bit programs, or QEMU.
+if [ "$(id -u)" = 0 ]; then
+    tests/i386_emulation.sh
+fi

@@ -21,7 +21,7 @@ ctest --preset default -j "$jobs"
 stage "Windows DLL: export table and test suite under Wine"
 if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
     echo "Windows stage skipped: i686-w64-mingw32-g++-posix or wine is not installed" \
-        "(Debian packages g++-mingw-w64-i686, wine, wine32:i386; .ci/run installs them)."
+        "(Debian packages g++-mingw-w64-i686, wine, wine32:i386; tests/install_dependencies.sh installs them)."
 elif ! wine --version >/dev/null 2>&1; then
     echo "Windows stage skipped: wine cannot start here (32-bit programs do not run;" \
         "tests/i386_emulation.sh sets up QEMU for them)."

@@ -30,6 +30,12 @@ else
     cmake --build --preset windows -j "$jobs"
     ctest --preset windows -j "$jobs"
     WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
+    windows_tested=1
+fi
+# CI installs everything the stage needs, so there a skip is a failure.
+if [ "${TAVBMP_REQUIRE_WINDOWS:-0}" = 1 ] && [ "${windows_tested:-0}" != 1 ]; then
+    echo "The Windows stage is required here (TAVBMP_REQUIRE_WINDOWS=1) but was skipped." >&2
+    exit 1
 fi
 
 # Safety: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a bounded time, from the seed corpus (and the BMP
+# Runs each fuzz target for a bounded time, from the generated seed files (and the BMP
 # Suite files when they are beside the repository), and fails on any finding:
 # a failed check, a sanitizer report, a leak, or an input slower than 10 s.
 # Usage: tests/fuzz/run_fuzzers.sh BUILD_FOLDER SECONDS_PER_TARGET

@@ -7,39 +7,15 @@
 
 #include "fuzz/fuzz_checks.h"
 #include "fuzz/scratch_file.h"
+#include "support/last_error.h"
 #include "tavbmp.h"
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 namespace tavbmp::fuzz {
 
-namespace {
-
-// The thread's last-error code that save_bmp sets: errno, or GetLastError() on Windows.
-#ifdef _WIN32
-void set_save_error(unsigned code) {
-    SetLastError(code);
-}
-unsigned save_error() {
-    return GetLastError();
-}
-constexpr unsigned invalid_parameter = ERROR_INVALID_PARAMETER;
-constexpr unsigned some_error = ERROR_INVALID_HANDLE;
-#else
-void set_save_error(int code) {
-    errno = code;
-}
-int save_error() {
-    return errno;
-}
-constexpr int invalid_parameter = EINVAL;
-constexpr int some_error = EBADF;
-#endif
-
-}  // namespace
+using test::invalid_parameter;
+using test::save_error;
+using test::set_save_error;
+using test::some_error;
 
 namespace {
 

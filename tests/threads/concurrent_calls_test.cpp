@@ -14,35 +14,12 @@
 #include <vector>
 
 #include "support/bmp_builder.h"
+#include "support/last_error.h"
 #include "support/scratch_dir.h"
 #include "tavbmp.h"
 
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 namespace tavbmp::test {
 namespace {
-
-// The thread's last-error code that save_bmp sets: errno, or GetLastError() on Windows.
-#ifdef _WIN32
-void set_save_error(unsigned code) {
-    SetLastError(code);
-}
-unsigned save_error() {
-    return GetLastError();
-}
-constexpr unsigned some_error = ERROR_INVALID_HANDLE;
-#else
-void set_save_error(int code) {
-    errno = code;
-}
-int save_error() {
-    return errno;
-}
-constexpr int some_error = EBADF;
-#endif
 
 constexpr int thread_count = 8;
 constexpr int rounds = 40;

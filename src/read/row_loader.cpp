@@ -59,8 +59,10 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
     if (!staging) {
         return false;
     }
-    for (std::int32_t first = 0; first < shape.height; first += rows_per_batch) {
-        const std::int32_t rows = std::min(rows_per_batch, shape.height - first);
+    // Stepping by the rows actually taken keeps `first` within the height: a
+    // fixed step could pass 2^31 - 1 on the last batch of a very tall image.
+    for (std::int32_t first = 0, rows = 0; first < shape.height; first += rows) {
+        rows = std::min(rows_per_batch, shape.height - first);
         std::uint32_t delivered = 0;
         const bool read_ok = file.read_exact(
             staging.data(), static_cast<std::uint32_t>(rows * file_row), &delivered);
@@ -114,8 +116,8 @@ bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* 
             });
     }
     std::array<platform::read_piece, rows_per_scattered_read> pieces;
-    for (std::int32_t first = 0; first < shape.height; first += rows_per_scattered_read) {
-        const std::int32_t rows = std::min(rows_per_scattered_read, shape.height - first);
+    for (std::int32_t first = 0, rows = 0; first < shape.height; first += rows) {
+        rows = std::min(rows_per_scattered_read, shape.height - first);
         platform::read_piece* piece = pieces.data();
         for (std::int32_t k = 0; k < rows; ++k) {
             piece[k] = {caller_row_start(pixels, caller_row, first + k, shape.height),

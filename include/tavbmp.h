@@ -19,6 +19,18 @@
 
 #include <stdint.h>
 
+/* The library's version. The build reads these three lines; nothing else
+ * states the version. */
+#define TAVBMP_VERSION_MAJOR 1
+#define TAVBMP_VERSION_MINOR 0
+#define TAVBMP_VERSION_PATCH 0
+#define TAVBMP_VERSION_TEXT_(number) #number
+#define TAVBMP_VERSION_TEXT(number) TAVBMP_VERSION_TEXT_(number)
+/* "1.0.0" */
+#define TAVBMP_VERSION_STRING                 \
+    TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MAJOR) \
+    "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MINOR) "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_PATCH)
+
 /* Calling convention: stdcall on 32-bit Windows, the platform default elsewhere. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define TAVBMP_CALL __stdcall

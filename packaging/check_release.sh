@@ -40,16 +40,22 @@ clone() {
 }
 first=$work_dir/first/tavbmp
 second=$work_dir/second/in/a/deeper/folder/tavbmp-elsewhere
+step "release from the first clone ($first)"
 clone "$first"
-clone "$second"
-for run in first second; do
-    clone_dir=$first out=$dist
-    [ $run = second ] && clone_dir=$second out=$dist-second
-    step "release from the $run clone ($clone_dir)"
+started=$SECONDS
+"$first/packaging/make_release.sh" "$dist"
+echo "make_release.sh took $((SECONDS - started)) s"
+# The second clone also has other file modes (umask 077) and another
+# temporary folder, of another length, for its build.
+step "release from the second clone ($second)"
+(
+    umask 077
+    clone "$second"
+    mkdir -p "$work_dir/second/tmp"
     started=$SECONDS
-    "$clone_dir/packaging/make_release.sh" "$out"
+    TMPDIR=$work_dir/second/tmp "$second/packaging/make_release.sh" "$dist-second"
     echo "make_release.sh took $((SECONDS - started)) s"
-done
+)
 if ! cmp -s "$dist/SHA256SUMS" "$dist-second/SHA256SUMS"; then
     diff "$dist/SHA256SUMS" "$dist-second/SHA256SUMS" || true
     fail "the two builds differ in: $(sort "$dist/SHA256SUMS" "$dist-second/SHA256SUMS" |
@@ -102,10 +108,12 @@ expected_runtime="./usr/lib/$multiarch/libtavbmp.so.${version%%.*} ./usr/lib/$mu
 ./usr/share/doc/libtavbmp1/changelog.Debian.gz ./usr/share/doc/libtavbmp1/changelog.gz \
 ./usr/share/doc/libtavbmp1/copyright ./usr/share/lintian/overrides/libtavbmp1 "
 [ "$runtime_files" = "$expected_runtime" ] || fail "libtavbmp1 holds $runtime_files"
-# --fail-on error: warnings and notes are shown, not fatal.
-lintian --fail-on error --info --show-overrides "$dist"/*.deb 2>&1 |
-    grep -v 'running with root privileges' || true
-lintian --fail-on error "$dist"/*.deb >/dev/null 2>&1 || fail "lintian reports errors"
+# Errors fail; warnings, notes and overrides are shown.
+lintian_status=0
+lintian --fail-on error --display-info --show-overrides "$dist"/*.deb >"$work_dir/lintian.log" 2>&1 ||
+    lintian_status=$?
+grep -v 'running with root privileges' "$work_dir/lintian.log" || true
+[ "$lintian_status" = 0 ] || fail "lintian reports errors"
 
 step "the licence in every package and archive"
 licence_text() { sed -n '/^Permission is hereby granted/,$p' "$1"; }

@@ -43,6 +43,8 @@ export SOURCE_DATE_EPOCH
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavbmp-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
+# Programs are linked with the run path they are installed with: no build
+# folder is ever written into them, not even one blanked out at install.
 # Compiler and linker flags go in through the environment, where CMake adds
 # them to its own and to the toolchain's (the MinGW runtime is linked in
 # statically there). Releases ship stripped binaries (-s) without the
@@ -54,7 +56,8 @@ configure() {
     CFLAGS=$prefix_maps CXXFLAGS=$prefix_maps LDFLAGS=$ldflags \
         cmake -S "$source_dir" -B "$work/build-$name" "$@" \
         -DCMAKE_BUILD_TYPE=Release -DTAVBMP_BUILD_TESTS=OFF -DTAVBMP_BUILD_EXAMPLES=OFF \
-        -DTAVBMP_BUILD_BENCH=OFF -DTAVBMP_BUILD_STATIC=ON >"$work/configure-$name.log" ||
+        -DTAVBMP_BUILD_BENCH=OFF -DTAVBMP_BUILD_STATIC=ON -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
+        >"$work/configure-$name.log" ||
         fail "configuring $name failed: $(tail -5 "$work/configure-$name.log")"
 }
 build() {

@@ -47,6 +47,10 @@ cmake --install "$build_dir" --prefix "debian/$dev/usr" >/dev/null
 (cd "debian/$runtime" && find . ! -type d) | (cd "debian/$dev" && xargs rm -f)
 rm -rf "debian/$dev/usr/share/doc/tavbmp"
 find "debian/$dev" -type d -empty -delete
+# Debian keeps manual pages compressed.
+if [ -d "debian/$dev/usr/share/man" ]; then
+    find "debian/$dev/usr/share/man" -type f ! -name '*.gz' -exec gzip -9n {} +
+fi
 
 # The copyright file in Debian's machine-readable form, from LICENSE: its
 # copyright line, then its text as the licence (MIT is "Expat" in Debian).

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Uses an unpacked Windows archive as a Windows developer would, under Wine:
+# checks its files, runs the LoadLibrary host (tests/windows/dll_host_test.c)
+# against its bin/tavbmp.dll, and builds the consumers of
+# tests/consumers/project/ through its CMake package with the MinGW-w64
+# toolchain of the given preset, then runs them with the archive's DLL.
+#
+# Usage: check_windows_archive.sh TREE CPU PRESET WORK_DIR WINE_PREFIX
+#   CPU is i686 or x86_64; PRESET the configure preset whose toolchain file
+#   builds for it; WINE_PREFIX is created on first use.
+set -euo pipefail
+
+tree=$1
+cpu=$2
+preset=$3
+work_dir=$4
+wine_prefix=$5
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+wine_run=$source_dir/tests/windows/wine_run.sh
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir/output"
+
+for file in bin/tavbmp.dll lib/libtavbmp.dll.a lib/cmake/tavbmp/tavbmp-config.cmake \
+    include/tavbmp.h include/tavbmp.hpp README.md LICENSE CHANGELOG.md; do
+    [ -f "$tree/$file" ] || fail "$tree lacks $file"
+done
+
+# The host is given the DLL's full path, so that no other tavbmp.dll can answer.
+"$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -static -I"$tree/include" \
+    "$source_dir/tests/windows/dll_host_test.c" -o "$work_dir/dll_host_test.exe"
+"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" \
+    "$(printf 'Z:%s' "$tree/bin/tavbmp.dll" | tr / '\\')"
+
+toolchain=$(python3 -c 'import json, sys
+for preset in json.load(open(sys.argv[1]))["configurePresets"]:
+    if preset["name"] == sys.argv[2]:
+        print(preset["toolchainFile"].replace("${sourceDir}", sys.argv[3]))' \
+    "$source_dir/CMakePresets.json" "$preset" "$source_dir")
+[ -f "$toolchain" ] || fail "no toolchain file for the preset $preset"
+cmake -S "$source_dir/tests/consumers/project" -B "$work_dir/consumers" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dtavbmp_DIR="$tree/lib/cmake/tavbmp" \
+    >"$work_dir/consumers.log" || fail "configuring the consumers failed: see $work_dir/consumers.log"
+grep -qF "tavbmp_DIR:PATH=$tree/lib/cmake/tavbmp" "$work_dir/consumers/CMakeCache.txt" ||
+    fail "the consumers found another tavbmp than the archive's"
+cmake --build "$work_dir/consumers" -j 2 >>"$work_dir/consumers.log" ||
+    fail "building the consumers failed: $(tail -20 "$work_dir/consumers.log")"
+"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/consumers/consumer_cpp.exe" "$work_dir/output"
+"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/consumers/consumer_c_static.exe" \
+    "$work_dir/output/consumer_c_static.bmp"

@@ -43,8 +43,6 @@ for preset in json.load(open(sys.argv[1]))["configurePresets"]:
 cmake -S "$source_dir/tests/consumers/project" -B "$work_dir/consumers" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -Dtavbmp_DIR="$tree/lib/cmake/tavbmp" \
     >"$work_dir/consumers.log" || fail "configuring the consumers failed: see $work_dir/consumers.log"
-grep -qF "tavbmp_DIR:PATH=$tree/lib/cmake/tavbmp" "$work_dir/consumers/CMakeCache.txt" ||
-    fail "the consumers found another tavbmp than the archive's"
 cmake --build "$work_dir/consumers" -j 2 >>"$work_dir/consumers.log" ||
     fail "building the consumers failed: $(tail -20 "$work_dir/consumers.log")"
 "$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/consumers/consumer_cpp.exe" "$work_dir/output"

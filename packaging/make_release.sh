@@ -30,6 +30,8 @@ jobs=2
 fail() { echo "make_release: $*" >&2; exit 1; }
 step() { printf -- '-- %s\n' "$*"; }
 
+[ "$(dpkg-architecture -qDEB_HOST_ARCH)" = amd64 ] ||
+    fail "releases are built on amd64 (x86-64) Debian, for its packages and the Linux archive"
 cd "$source_dir"
 git rev-parse --verify -q HEAD >/dev/null || fail "$source_dir is not a git checkout with a commit"
 if [ -n "$(git status --porcelain)" ]; then

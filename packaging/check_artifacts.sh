@@ -68,7 +68,7 @@ expected=("libtavbmp-dev_${version}-1_amd64.deb" "libtavbmp1_${version}-1_amd64.
 expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)" = "$expected_list" ] ||
     fail "SHA256SUMS does not list exactly: ${expected[*]}"
-[ "$(cd "$dist" && ls | grep -v '^SHA256SUMS$')" = "$expected_list" ] ||
+[ "$(find "$dist" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)" = "$expected_list" ] ||
     fail "$dist holds other files than: ${expected[*]}"
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "an artifact does not match SHA256SUMS"
 ls -l "$dist"

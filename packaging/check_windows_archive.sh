@@ -28,12 +28,14 @@ for file in bin/tavbmp.dll lib/libtavbmp.dll.a lib/cmake/tavbmp/tavbmp-config.cm
     [ -f "$tree/$file" ] || fail "$tree lacks $file"
 done
 
-# The host is given the DLL's full path, so that no other tavbmp.dll can answer.
+# The host is given the DLL's full path (Wine's drive Z: is the Unix root), so
+# that no other tavbmp.dll can answer.
 "$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -static -I"$tree/include" \
     "$source_dir/tests/windows/dll_host_test.c" -o "$work_dir/dll_host_test.exe"
-"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" \
-    "$(printf 'Z:%s' "$tree/bin/tavbmp.dll" | tr / '\\')"
+dll_path=Z:${tree//\//\\}\\bin\\tavbmp.dll
+"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" "$dll_path"
 
+# shellcheck disable=SC2016  # ${sourceDir} is the presets' own macro
 toolchain=$(python3 -c 'import json, sys
 for preset in json.load(open(sys.argv[1]))["configurePresets"]:
     if preset["name"] == sys.argv[2]:

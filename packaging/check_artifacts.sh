@@ -8,8 +8,8 @@
 #  - both Debian packages unpacked into one scratch root, and the Linux
 #    archive unpacked, each with the C and C++ consumers built through
 #    pkg-config and find_package (tests/consumers/check_installed_package.sh);
-#  - each Windows archive unpacked and used under Wine
-#    (packaging/check_windows_archive.sh).
+#  - each Windows archive unpacked, its DLL's version resource read, and the
+#    DLL used under Wine (packaging/check_windows_archive.sh).
 #
 # Usage: check_artifacts.sh DIST_DIR WORK_DIR COMMIT   (WORK_DIR is emptied first)
 set -euo pipefail
@@ -138,6 +138,6 @@ trap 'WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true' EXIT
 for windows in win32:windows:i686 win64:windows64:x86_64; do
     IFS=: read -r suffix preset cpu <<<"$windows"
     step "Windows archive $suffix: the LoadLibrary host and the consumers under Wine"
-    "$source_dir/packaging/check_windows_archive.sh" "${trees[$name-$suffix]}" "$cpu" "$preset" \
-        "$work_dir/$suffix" "$wine_prefix"
+    "$source_dir/packaging/check_windows_archive.sh" "${trees[$name-$suffix]}" "$version" "$cpu" \
+        "$preset" "$work_dir/$suffix" "$wine_prefix"
 done

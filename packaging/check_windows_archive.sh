@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Uses an unpacked Windows archive as a Windows developer would, under Wine:
-# checks its files, runs the LoadLibrary host (tests/windows/dll_host_test.c)
+# checks its files and the DLL's version resource, runs the LoadLibrary host (tests/windows/dll_host_test.c)
 # against its bin/tavbmp.dll, and builds the consumers of
 # tests/consumers/project/ through its CMake package with the MinGW-w64
 # toolchain of the given preset, then runs them with the archive's DLL.
 #
-# Usage: check_windows_archive.sh TREE CPU PRESET WORK_DIR WINE_PREFIX
-#   CPU is i686 or x86_64; PRESET the configure preset whose toolchain file
-#   builds for it; WINE_PREFIX is created on first use.
+# Usage: check_windows_archive.sh TREE VERSION CPU PRESET WORK_DIR WINE_PREFIX
+#   VERSION is what the DLL's version resource must state; CPU is i686 or
+#   x86_64; PRESET the configure preset whose toolchain file builds for it;
+#   WINE_PREFIX is created on first use.
 set -euo pipefail
 
 tree=$1
-cpu=$2
-preset=$3
-work_dir=$4
-wine_prefix=$5
+version=$2
+cpu=$3
+preset=$4
+work_dir=$5
+wine_prefix=$6
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 wine_run=$source_dir/tests/windows/wine_run.sh
 
@@ -23,9 +25,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 rm -rf "$work_dir"
 mkdir -p "$work_dir/output"
 
-for file in bin/tavbmp.dll lib/libtavbmp.dll.a lib/cmake/tavbmp/tavbmp-config.cmake \
-    include/tavbmp.h include/tavbmp.hpp README.md LICENSE CHANGELOG.md; do
+for file in bin/tavbmp.dll lib/tavbmp.lib lib/libtavbmp.dll.a lib/tavbmp.def \
+    lib/cmake/tavbmp/tavbmp-config.cmake include/tavbmp.h include/tavbmp.hpp README.md LICENSE CHANGELOG.md; do
     [ -f "$tree/$file" ] || fail "$tree lacks $file"
+done
+
+# The version resource, as windres reads it back from the DLL.
+resource=$("$cpu-w64-mingw32-windres" --input "$tree/bin/tavbmp.dll" --output-format rc)
+version_numbers="${version//./, }, "
+for line in "FILEVERSION $version_numbers" "PRODUCTVERSION $version_numbers" \
+    "VALUE \"FileVersion\", \"$version" "VALUE \"ProductVersion\", \"$version"; do
+    grep -qF "$line" <<<"$resource" || fail "the version resource of tavbmp.dll lacks: $line"
 done
 
 # The host is given the DLL's full path (Wine's drive Z: is the Unix root), so

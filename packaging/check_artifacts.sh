@@ -73,15 +73,18 @@ expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 (cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "an artifact does not match SHA256SUMS"
 ls -l "$dist"
 
-step "the version in tavbmp.pc and in the CMake package of every binary tree"
+step "the version in the CMake package of every binary tree, and in tavbmp.pc on Linux"
 for tree_name in "${!trees[@]}"; do
     [ "$tree_name" = "$name" ] && continue # the sources
     tree=${trees[$tree_name]}
-    pc=$(find "$tree" -name tavbmp.pc)
     cmake_version=$(find "$tree" -name tavbmp-config-version.cmake)
-    grep -qx "Version: $version" "$pc" || fail "$pc does not state version $version"
+    [ -n "$cmake_version" ] || fail "$tree_name holds no CMake package"
     grep -qF "set(PACKAGE_VERSION \"$version\")" "$cmake_version" ||
         fail "$cmake_version does not state version $version"
+    case $tree_name in *-win32 | *-win64) continue ;; esac
+    pc=$(find "$tree" -name tavbmp.pc)
+    [ -n "$pc" ] || fail "$tree_name holds no tavbmp.pc"
+    grep -qx "Version: $version" "$pc" || fail "$pc does not state version $version"
 done
 
 step "Debian packages: fields, contents, lintian"

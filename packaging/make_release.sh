@@ -28,7 +28,7 @@ here=$source_dir/packaging
 jobs=2
 
 fail() { echo "make_release: $*" >&2; exit 1; }
-step() { printf -- '-- %s\n' "$*"; }
+step() { printf -- '-- %s (at %d s)\n' "$*" "$SECONDS"; }
 
 [ "$(dpkg-architecture -qDEB_HOST_ARCH)" = amd64 ] ||
     fail "releases are built on amd64 (x86-64) Debian, for its packages and the Linux archive"
@@ -59,11 +59,11 @@ configure() {
         cmake -S "$source_dir" -B "$work/build-$name" "$@" \
         -DCMAKE_BUILD_TYPE=Release -DTAVBMP_BUILD_TESTS=OFF -DTAVBMP_BUILD_EXAMPLES=OFF \
         -DTAVBMP_BUILD_BENCH=OFF -DTAVBMP_BUILD_STATIC=ON -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
-        >"$work/configure-$name.log" ||
+        >"$work/configure-$name.log" 2>&1 ||
         fail "configuring $name failed: $(tail -5 "$work/configure-$name.log")"
 }
 build() {
-    cmake --build "$work/build-$1" -j "$jobs" >"$work/build-$1.log" ||
+    cmake --build "$work/build-$1" -j "$jobs" >"$work/build-$1.log" 2>&1 ||
         fail "building $1 failed: $(tail -20 "$work/build-$1.log")"
 }
 has_preset() { cmake --list-presets 2>/dev/null | grep -q "^  \"$1\""; }

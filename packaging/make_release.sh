@@ -58,7 +58,7 @@ configure() {
     CFLAGS=$prefix_maps CXXFLAGS=$prefix_maps LDFLAGS=$ldflags \
         cmake -S "$source_dir" -B "$work/build-$name" "$@" \
         -DCMAKE_BUILD_TYPE=Release -DTAVBMP_BUILD_TESTS=OFF -DTAVBMP_BUILD_EXAMPLES=OFF \
-        -DTAVBMP_BUILD_BENCH=OFF -DTAVBMP_BUILD_STATIC=ON -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
+        -DTAVBMP_BUILD_BENCH=OFF -DCMAKE_BUILD_WITH_INSTALL_RPATH=ON \
         >"$work/configure-$name.log" 2>&1 ||
         fail "configuring $name failed: $(tail -5 "$work/configure-$name.log")"
 }

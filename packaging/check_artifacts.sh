@@ -7,7 +7,8 @@
 #    source archive holds exactly the commit's files; lintian reports no error;
 #  - both Debian packages unpacked into one scratch root, and the Linux
 #    archive unpacked, each with the C and C++ consumers built through
-#    pkg-config and find_package (tests/consumers/check_installed_package.sh);
+#    pkg-config and find_package (tests/consumers/check_installed_package.sh)
+#    and every installed program run from there;
 #  - each Windows archive unpacked, its DLL's version resource read, and the
 #    DLL used under Wine (packaging/check_windows_archive.sh).
 #
@@ -135,6 +136,13 @@ cmp "$linux_tree/lib/libtavbmp.so.$version" "$root/usr/lib/$multiarch/libtavbmp.
     fail "the Linux archive and the Debian package hold different libraries"
 bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$linux_tree" \
     "$work_dir/consumers-linux-archive" "$version"
+
+step "every program installed on Linux runs from where it was unpacked and states the version"
+for program in "$root/usr/bin"/* "$linux_tree/bin"/*; do
+    if [ ! -f "$program" ] || [ ! -x "$program" ]; then continue; fi
+    "$program" --version | grep -qF "$version" || fail "$program --version does not state $version"
+    echo "$program --version: $version"
+done
 
 wine_prefix=$work_dir/wineprefix
 trap 'WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true' EXIT

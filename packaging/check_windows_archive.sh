@@ -3,7 +3,8 @@
 # checks its files and the DLL's version resource, runs the LoadLibrary host (tests/windows/dll_host_test.c)
 # against its bin/tavbmp.dll, and builds the consumers of
 # tests/consumers/project/ through its CMake package with the MinGW-w64
-# toolchain of the given preset, then runs them with the archive's DLL.
+# toolchain of the given preset, then runs them with the archive's DLL, and
+# runs every program of its bin/ with --version.
 #
 # Usage: check_windows_archive.sh TREE VERSION CPU PRESET WORK_DIR WINE_PREFIX
 #   VERSION is what the DLL's version resource must state; CPU is i686 or
@@ -60,3 +61,11 @@ cmake --build "$work_dir/consumers" -j 2 >>"$work_dir/consumers.log" ||
 "$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/consumers/consumer_cpp.exe" "$work_dir/output"
 "$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/consumers/consumer_c_static.exe" \
     "$work_dir/output/consumer_c_static.bmp"
+
+# Every program installed beside the DLL runs and states the version.
+for program in "$tree"/bin/*.exe; do
+    [ -f "$program" ] || continue
+    "$wine_run" "$wine_prefix" "$tree/bin" "$program" --version | grep -qF "$version" ||
+        fail "$program --version does not state $version"
+    echo "$(basename "$program") --version: $version"
+done

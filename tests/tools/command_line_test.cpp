@@ -41,10 +41,7 @@ TEST(InfoCommandLine, UsageErrorsExitWithTwoBeforeAnyReport) {
     const std::string sub_folder = folder.path("sub");
     fs::create_directories(sub_folder);
     const std::vector<std::vector<std::string>> usages = {
-        {},
-        {"--json"},
-        {"--bogus", file},
-        {file, sub_folder},  // a folder without --recursive
+        {}, {"--json"}, {"--bogus", file}, {file, sub_folder},  // a folder without --recursive
     };
     for (const auto& arguments : usages) {
         const program_run run = run_info(arguments);
@@ -57,10 +54,10 @@ TEST(InfoCommandLine, UsageErrorsExitWithTwoBeforeAnyReport) {
 TEST(InfoCommandLine, HelpNamesEveryOptionAndReasonAndVersionTheLibrary) {
     const program_run help = run_info({"--help"});
     EXPECT_EQ(help.exit_status, 0);
-    for (const char* word : {"--json", "--recursive", "cannot_open", "file_header_cut", "not_bmp",
-                             "info_header_cut", "old_header", "compressed", "depth_not_loaded",
-                             "negative_width", "too_large", "empty", "palette_cut", "top_down",
-                             "rows_cut", "ok", "read_error", "1073741824", "Exit status"}) {
+    for (const char* word :
+         {"--json", "--recursive", "cannot_open", "file_header_cut", "not_bmp", "info_header_cut",
+          "old_header", "compressed", "depth_not_loaded", "negative_width", "too_large", "empty",
+          "palette_cut", "top_down", "rows_cut", "ok", "read_error", "1073741824", "Exit status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const program_run version = run_info({"--version"});

@@ -99,15 +99,19 @@ void check_corpus(const fs::path& root) {
         }
         const std::string reason = line->text("reason");
         EXPECT_NE(reason, "read_error") << file << ": " << line->text("explanation");
-        EXPECT_EQ(reason == "ok", answer.header_status == 0 && answer.load_status == 0 &&
-                                      !line->is_null("layout"))
+        EXPECT_EQ(reason == "ok",
+                  answer.header_status == 0 && answer.load_status == 0 && !line->is_null("layout"))
             << file;
     }
 }
 
-TEST(InfoCorpus, BmpSuiteStatusesAreTheLibrarys) { check_corpus(TAVBMP_BMPSUITE_DIR); }
+TEST(InfoCorpus, BmpSuiteStatusesAreTheLibrarys) {
+    check_corpus(TAVBMP_BMPSUITE_DIR);
+}
 
-TEST(InfoCorpus, RealWorldStatusesAreTheLibrarys) { check_corpus(TAVBMP_REALWORLD_DIR); }
+TEST(InfoCorpus, RealWorldStatusesAreTheLibrarys) {
+    check_corpus(TAVBMP_REALWORLD_DIR);
+}
 
 TEST(InfoCorpus, RealWorldAsTextEndsWithItsSummary) {
     const fs::path root = TAVBMP_REALWORLD_DIR;
@@ -131,9 +135,10 @@ TEST(InfoCorpus, RealWorldAsTextEndsWithItsSummary) {
     }
     EXPECT_EQ(counted, files);
     // One report per file, and no line of the library's own among them.
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.rfind("  reason ", 0) == 0; }),
-              static_cast<std::ptrdiff_t>(files));
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [](const std::string& line) { return line.rfind("  reason ", 0) == 0; }),
+        static_cast<std::ptrdiff_t>(files));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("ERROR", 0) == 0; }),
               0);

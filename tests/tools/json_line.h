@@ -12,8 +12,8 @@ namespace tavbmp::test {
 
 struct json_value {
     enum class kind { null, string, integer, boolean } type = kind::null;
-    std::string text;        // a string, decoded to UTF-8
-    std::int64_t number = 0; // an integer, or a boolean as 0 or 1
+    std::string text;         // a string, decoded to UTF-8
+    std::int64_t number = 0;  // an integer, or a boolean as 0 or 1
 };
 
 struct json_object {

@@ -21,13 +21,14 @@ TEST(InfoJsonString, EscapesAndReplacesWhatIsNotValidText) {
         {"a\"b\\c", "\"a\\\"b\\\\c\""},
         {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
         {std::string("\x01\x1f", 2) + std::string(1, '\0'), "\"\\u0001\\u001f\\u0000\""},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        {"\xFF.bmp", "\"\\ufffd.bmp\""},                 // never a UTF-8 byte
-        {"\xC0\x80", "\"\\ufffd\\ufffd\""},              // an overlong NUL
-        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},   // a surrogate
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
+        {"\xFF.bmp", "\"\\ufffd.bmp\""},                           // never a UTF-8 byte
+        {"\xC0\x80", "\"\\ufffd\\ufffd\""},                        // an overlong NUL
+        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
         {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // past U+10FFFF
-        {"\xE2\x82", "\"\\ufffd\\ufffd\""},              // cut short
-        {"\x80x", "\"\\ufffdx\""},                       // a lone continuation byte
+        {"\xE2\x82", "\"\\ufffd\\ufffd\""},                        // cut short
+        {"\x80x", "\"\\ufffdx\""},                                 // a lone continuation byte
     };
     for (const auto& one : cases) {
         const std::string json = json_string(one.bytes);

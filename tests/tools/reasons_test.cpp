@@ -28,7 +28,9 @@ bmp_builder colour_image(std::int32_t width, std::int32_t height, std::size_t ro
     return image;
 }
 
-bytes whole_colour_image() { return colour_image(2, 2, 2).build(); }
+bytes whole_colour_image() {
+    return colour_image(2, 2, 2).build();
+}
 
 bytes mono_image() {
     bmp_builder image;
@@ -63,24 +65,35 @@ std::vector<reason_case> reason_cases() {
     return {
         {"ok_bgr", colour, "ok", 0, 0, nullptr, nullptr, 16, "bgr", 2},
         {"ok_mono", mono_image(), "ok", 0, 0, nullptr, nullptr, 4, "mono", 9},
-        {"cannot_open", std::nullopt, "cannot_open", -1, -1, open_failed, open_failed,
-         std::nullopt, nullptr, std::nullopt},
+        {"cannot_open", std::nullopt, "cannot_open", -1, -1, open_failed, open_failed, std::nullopt,
+         nullptr, std::nullopt},
         {"file_header_cut", truncated(colour, 10), "file_header_cut", -3, -3, read_failed,
          read_failed, std::nullopt, nullptr, std::nullopt},
-        {"not_bmp", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.signature[0] = 'M'; b.signature[1] = 'B'; }),
+        {"not_bmp",
+         with(colour_image(2, 2, 2),
+              [](bmp_builder& b) {
+                  b.signature[0] = 'M';
+                  b.signature[1] = 'B';
+              }),
          "not_bmp", -3, -3, not_bmp, not_bmp, std::nullopt, nullptr, std::nullopt},
         {"info_header_cut", truncated(colour, 30), "info_header_cut", -2, -3, read_failed,
          read_failed, std::nullopt, nullptr, std::nullopt},
         {"old_header", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.header_size = 12; }),
          "old_header", -3, -3, nullptr, nullptr, std::nullopt, nullptr, std::nullopt},
-        {"compressed", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.bit_count = 8; b.compression = 1; }),
+        {"compressed",
+         with(colour_image(2, 2, 2),
+              [](bmp_builder& b) {
+                  b.bit_count = 8;
+                  b.compression = 1;
+              }),
          "compressed", -3, -3, nullptr, nullptr, std::nullopt, nullptr, 2},
         {"depth_not_loaded", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.bit_count = 16; }),
          "depth_not_loaded", 0, 0, nullptr, nullptr, 0, nullptr, 2},
         {"negative_width", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.width = -2; }),
          "negative_width", 0, -3, nullptr, nullptr, std::nullopt, nullptr, -2},
         // A buffer of 2.7e9 bytes, asked for by a file of 70 bytes.
-        {"too_large", with(colour_image(2, 2, 1), [](bmp_builder& b) { b.width = b.height = 30000; }),
+        {"too_large",
+         with(colour_image(2, 2, 1), [](bmp_builder& b) { b.width = b.height = 30000; }),
          "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000},
         {"empty", with(colour_image(2, 2, 0), [](bmp_builder& b) { b.width = 0; }), "empty", 0, 0,
          nullptr, nullptr, 0, nullptr, 0},
@@ -120,12 +133,33 @@ void expect_number_or_null(const json_object& line, const char* key, std::option
     }
 }
 
-const std::vector<std::string> documented_keys = {
-    "file", "header_status", "load_status", "message", "reason", "width", "height", "depth",
-    "compression", "header_size", "buffer_bytes", "layout", "explanation", "load_attempted",
-    "header_message", "header_kind", "compression_code", "file_size", "stored_file_size",
-    "pixel_offset", "planes", "image_size", "x_pixels_per_metre", "y_pixels_per_metre",
-    "colours_used", "colours_important", "palette_entries"};
+const std::vector<std::string> documented_keys = {"file",
+                                                  "header_status",
+                                                  "load_status",
+                                                  "message",
+                                                  "reason",
+                                                  "width",
+                                                  "height",
+                                                  "depth",
+                                                  "compression",
+                                                  "header_size",
+                                                  "buffer_bytes",
+                                                  "layout",
+                                                  "explanation",
+                                                  "load_attempted",
+                                                  "header_message",
+                                                  "header_kind",
+                                                  "compression_code",
+                                                  "file_size",
+                                                  "stored_file_size",
+                                                  "pixel_offset",
+                                                  "planes",
+                                                  "image_size",
+                                                  "x_pixels_per_metre",
+                                                  "y_pixels_per_metre",
+                                                  "colours_used",
+                                                  "colours_important",
+                                                  "palette_entries"};
 
 TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
     const scratch_dir folder;
@@ -176,14 +210,22 @@ TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
     const std::optional<json_object> line = parse_json_line(lines_of(run.out).at(0));
     ASSERT_TRUE(line) << run.out;
     const std::vector<std::pair<const char*, std::int64_t>> expected = {
-        {"width", 3},           {"height", 2},
-        {"depth", 24},          {"header_size", 124},
-        {"compression_code", 0}, {"file_size", 14 + 124 + 12 + 24},
-        {"stored_file_size", 14 + 124 + 12 + 24}, {"pixel_offset", 14 + 124 + 12},
-        {"planes", 7},          {"image_size", 24},
-        {"x_pixels_per_metre", 11811}, {"y_pixels_per_metre", 2835},
-        {"colours_used", 5},    {"colours_important", 3},
-        {"palette_entries", 3}, {"buffer_bytes", 24},
+        {"width", 3},
+        {"height", 2},
+        {"depth", 24},
+        {"header_size", 124},
+        {"compression_code", 0},
+        {"file_size", 14 + 124 + 12 + 24},
+        {"stored_file_size", 14 + 124 + 12 + 24},
+        {"pixel_offset", 14 + 124 + 12},
+        {"planes", 7},
+        {"image_size", 24},
+        {"x_pixels_per_metre", 11811},
+        {"y_pixels_per_metre", 2835},
+        {"colours_used", 5},
+        {"colours_important", 3},
+        {"palette_entries", 3},
+        {"buffer_bytes", 24},
     };
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(line->integer(key), value) << key;

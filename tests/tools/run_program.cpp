@@ -100,7 +100,8 @@ int run(const std::vector<std::string>& argv, const std::string& out, const std:
     }
     pointers.push_back(nullptr);
     pid_t child = 0;
-    const int failure = posix_spawn(&child, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
+    const int failure =
+        posix_spawn(&child, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     if (failure != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {

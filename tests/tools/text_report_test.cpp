@@ -242,7 +242,8 @@ TEST(InfoTextReport, OneFileOfEachKindThenTheSummary) {
                                                        : folder.write(file.name, file.content));
     }
     const program_run run = run_info(arguments);
-    const std::string prefix = folder.path("mono.bmp").substr(0, folder.path("mono.bmp").size() - 8);
+    const std::string prefix =
+        folder.path("mono.bmp").substr(0, folder.path("mono.bmp").size() - 8);
     EXPECT_EQ(run.out, with_folder(expected_report, prefix));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);

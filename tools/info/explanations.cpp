@@ -16,7 +16,8 @@ std::string count_of(std::uint64_t count, const char* one, const char* several) 
 }
 
 std::string size_text(const header_facts& facts) {
-    return facts.file_size ? count_of(*facts.file_size, "byte", "bytes") : "an unknown number of bytes";
+    return facts.file_size ? count_of(*facts.file_size, "byte", "bytes")
+                           : "an unknown number of bytes";
 }
 
 std::string explain_ok(const bmp_headers& headers) {
@@ -64,7 +65,8 @@ std::string explain_from_headers(const file_report& report) {
     const bmp_headers& headers = facts.headers;
     const std::string no_pixel = ": read_BMP_file returns 0 and writes no pixel";
     switch (report.why) {
-        case reason::cannot_open: return "the file cannot be opened: it is missing, a folder or not readable";
+        case reason::cannot_open:
+            return "the file cannot be opened: it is missing, a folder or not readable";
         case reason::file_header_cut:
             return "the file has " + size_text(facts) + ", fewer than the 14 of a file header";
         case reason::not_bmp:
@@ -97,10 +99,12 @@ std::string explain_from_headers(const file_report& report) {
         case reason::empty:
             return "the image has no pixels (width " + to_string(headers.width) + ", height " +
                    to_string(headers.height) + ")" + no_pixel;
-        case reason::palette_cut:
+        case reason::palette_cut: {
+            const data_extent extent = extent_of(headers);
             return "the file has " + size_text(facts) + " but its palette of " +
-                   to_string(extent_of(headers).layout.palette_entries) + " entries ends at byte " +
-                   to_string(extent_of(headers).palette_end);
+                   count_of(extent.layout.palette_entries, "entry", "entries") + " ends at byte " +
+                   to_string(extent.palette_end);
+        }
         case reason::top_down:
             return "its rows are stored top-down (height " + to_string(headers.height) +
                    "), which the library does not load" + no_pixel;
@@ -127,11 +131,14 @@ std::string explain_read_error(const file_report& report) {
     std::string text;
     if (results.header_status != expected.header_status ||
         results.header_message != expected.header_message) {
-        text = "read_BMP_header returned " + status_words(results.header_status, results.header_message) +
-               " where the headers lead to " + status_words(expected.header_status, expected.header_message);
+        text = "read_BMP_header returned " +
+               status_words(results.header_status, results.header_message) +
+               " where the headers lead to " +
+               status_words(expected.header_status, expected.header_message);
     } else {
         text = "read_BMP_file returned " + status_words(results.load_status, results.load_message) +
-               " where the headers lead to " + status_words(expected.load_status, expected.load_message);
+               " where the headers lead to " +
+               status_words(expected.load_status, expected.load_message);
     }
     return text + " (" + reason_name(expected_reason) +
            "): a read, close or memory failure, or the file changed while it was examined";

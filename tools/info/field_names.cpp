@@ -65,7 +65,8 @@ constexpr std::array<known_signature, 10> known_signatures = {{
 
 std::string shown_byte(std::uint8_t byte) {
     if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
-        return std::string(1, static_cast<char>(byte));
+        std::string shown(1, static_cast<char>(byte));
+        return shown;
     }
     std::array<char, 8> escaped{};
     std::snprintf(escaped.data(), escaped.size(), "\\x%02X", byte);

@@ -7,8 +7,8 @@
 namespace tavbmp::info {
 
 struct file_list {
-    std::vector<std::string> files;  // names as the library opens them
-    std::string usage_error;         // a folder named without --recursive
+    std::vector<std::string> files;          // names as the library opens them
+    std::string usage_error;                 // a folder named without --recursive
     std::vector<std::string> folder_errors;  // folders that could not be read to the end
 };
 

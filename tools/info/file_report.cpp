@@ -15,10 +15,14 @@ file_report examine_file(const std::string& name, output_catcher& catcher) {
 }
 
 std::string printed_line(const std::string& caught) {
-    if (!caught.empty() && caught.back() == '\n') {
-        return caught.substr(0, caught.size() - 1);
+    std::string line = caught;
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();  // a C runtime that ends its lines the Windows way
+        }
     }
-    return caught;
+    return line;
 }
 
 }  // namespace tavbmp::info

@@ -21,9 +21,9 @@ header_facts read_header_facts(const std::string& name) {
 }
 
 bool file_header_known(const header_facts& facts) noexcept {
-    return facts.opened && (facts.outcome == header_outcome::ok ||
-                            facts.outcome == header_outcome::compressed ||
-                            facts.outcome == header_outcome::old_header);
+    return facts.opened &&
+           (facts.outcome == header_outcome::ok || facts.outcome == header_outcome::compressed ||
+            facts.outcome == header_outcome::old_header);
 }
 
 bool info_fields_known(const header_facts& facts) noexcept {
@@ -44,10 +44,10 @@ data_extent extent_of(const bmp_headers& headers) noexcept {
                          (takes_palette ? extent.layout.palette_entries * palette_entry_bytes : 0);
     extent.file_row_bytes = is_loaded_depth(depth) ? file_row_bytes(depth, headers.width) : 0;
     const bool reads_rows = headers.width > 0 && headers.height > 0;
-    extent.rows_end = extent.layout.rows_start +
-                      (reads_rows ? static_cast<std::uint64_t>(extent.file_row_bytes) *
-                                        static_cast<std::uint64_t>(headers.height)
-                                  : 0);
+    extent.rows_end =
+        extent.layout.rows_start + (reads_rows ? static_cast<std::uint64_t>(extent.file_row_bytes) *
+                                                     static_cast<std::uint64_t>(headers.height)
+                                               : 0);
     return extent;
 }
 
@@ -62,9 +62,8 @@ std::uint64_t palette_entries_present(const header_facts& facts) noexcept {
         entries = (layout.rows_start - layout.palette_start) / palette_entry_bytes;
     }
     if (facts.file_size) {
-        const std::uint64_t room = *facts.file_size > layout.palette_start
-                                       ? (*facts.file_size - layout.palette_start)
-                                       : 0;
+        const std::uint64_t room =
+            *facts.file_size > layout.palette_start ? (*facts.file_size - layout.palette_start) : 0;
         entries = std::min(entries, room / palette_entry_bytes);
     }
     return entries;

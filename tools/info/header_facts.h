@@ -34,7 +34,7 @@ struct data_extent {
     data_layout layout;
     std::uint64_t palette_end;  // palette_start when the depth takes no palette
     std::int64_t file_row_bytes;
-    std::uint64_t rows_end;     // rows_start when no row is read
+    std::uint64_t rows_end;  // rows_start when no row is read
 };
 data_extent extent_of(const bmp_headers& headers) noexcept;
 

@@ -28,7 +28,9 @@ namespace {
 // A marker the record cannot hold after a real fill: a depth of -1.
 constexpr bmp_info unfilled_record{0, 0, -1, 0, 0};
 
-bool was_filled(const bmp_info& info) noexcept { return info.bits_per_pixel != -1; }
+bool was_filled(const bmp_info& info) noexcept {
+    return info.bits_per_pixel != -1;
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ library_results call_library(const std::string& name, output_catcher& catcher) {
             return results;
         }
         // Left uninitialised: the tool never reads the pixels back.
-        pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(results.buffer->bytes)]);
+        pixels.reset(new (std::nothrow)
+                         std::uint8_t[static_cast<std::size_t>(results.buffer->bytes)]);
         if (!pixels) {
             results.load = load_state::no_memory;
             return results;

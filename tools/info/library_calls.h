@@ -29,15 +29,15 @@ struct buffer_need {
 buffer_need buffer_for(const bmp_info& info) noexcept;
 
 enum class load_state {
-    loaded,       // read_BMP_file was called
-    over_limit,   // the buffer is larger than largest_load_buffer
-    no_memory,    // the buffer could not be allocated
+    loaded,      // read_BMP_file was called
+    over_limit,  // the buffer is larger than largest_load_buffer
+    no_memory,   // the buffer could not be allocated
 };
 
 struct library_results {
     bmp_status header_status = 0;
-    std::string header_message;  // what read_BMP_header printed, line feed included
-    std::optional<bmp_info> info;  // the record, when read_BMP_header filled it
+    std::string header_message;         // what read_BMP_header printed, line feed included
+    std::optional<bmp_info> info;       // the record, when read_BMP_header filled it
     std::optional<buffer_need> buffer;  // from the record
     load_state load = load_state::loaded;
     bmp_status load_status = 0;  // when loaded

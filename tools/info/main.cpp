@@ -48,8 +48,7 @@ int examine_all(const options& chosen) {
     for (std::size_t k = 0; k < list.files.size(); ++k) {
         const file_report report = examine_file(list.files[k], catcher);
         ++counts.at(static_cast<std::size_t>(report.why));
-        write_out(chosen.json ? json_line(report)
-                              : (k == 0 ? "" : "\n") + text_report(report));
+        write_out(chosen.json ? json_line(report) : (k == 0 ? "" : "\n") + text_report(report));
     }
     if (!chosen.json && list.files.size() > 1) {
         write_out("\n" + text_summary(counts));
@@ -57,7 +56,8 @@ int examine_all(const options& chosen) {
     if (std::ferror(stdout) != 0) {
         return complain("cannot write the report", usage_error);
     }
-    const bool every_file_loads = counts.at(static_cast<std::size_t>(reason::ok)) == list.files.size();
+    const bool every_file_loads =
+        counts.at(static_cast<std::size_t>(reason::ok)) == list.files.size();
     return every_file_loads && list.folder_errors.empty() ? all_load : some_do_not;
 }
 

@@ -7,9 +7,14 @@ namespace tavbmp::info {
 
 const char* reason_name(reason why) noexcept {
     static constexpr std::array<const char*, reason_count> names = {
-        "cannot_open",      "file_header_cut", "not_bmp",     "info_header_cut", "old_header",
-        "compressed",       "depth_not_loaded", "negative_width", "too_large",   "empty",
-        "palette_cut",      "top_down",        "rows_cut",    "ok",              "read_error",
+        "cannot_open",      "file_header_cut",
+        "not_bmp",          "info_header_cut",
+        "old_header",       "compressed",
+        "depth_not_loaded", "negative_width",
+        "too_large",        "empty",
+        "palette_cut",      "top_down",
+        "rows_cut",         "ok",
+        "read_error",
     };
     return names.at(static_cast<std::size_t>(why));
 }
@@ -92,9 +97,9 @@ reason settle_reason(reason from_headers, const library_results& results) noexce
     const expected_calls expected = calls_implied_by(from_headers);
     const bool header_agrees = results.header_status == expected.header_status &&
                                results.header_message == expected.header_message;
-    const bool load_agrees = results.load != load_state::loaded ||
-                             (results.load_status == expected.load_status &&
-                              results.load_message == expected.load_message);
+    const bool load_agrees =
+        results.load != load_state::loaded || (results.load_status == expected.load_status &&
+                                               results.load_message == expected.load_message);
     return header_agrees && load_agrees ? from_headers : reason::read_error;
 }
 

@@ -10,9 +10,9 @@
 namespace tavbmp::info {
 
 output_catcher::output_catcher() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                          "/tavbmp-info-XXXXXX";
+    const char* folder = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): one thread
+    std::string pattern =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") + "/tavbmp-info-XXXXXX";
     file_ = mkstemp(pattern.data());
     if (file_ >= 0) {
         unlink(pattern.c_str());  // gone with the descriptor, whatever happens
@@ -57,10 +57,16 @@ std::optional<std::uint64_t> file_size_of(const std::string& name) {
     return static_cast<std::uint64_t>(facts.st_size);
 }
 
-std::filesystem::path path_of(const std::string& name) { return {name}; }
+std::filesystem::path path_of(const std::string& name) {
+    return {name};
+}
 
-std::string name_of(const std::filesystem::path& path) { return path.native(); }
+std::string name_of(const std::filesystem::path& path) {
+    return path.native();
+}
 
-std::string utf8_name(const std::string& name) { return name; }
+std::string utf8_name(const std::string& name) {
+    return name;
+}
 
 }  // namespace tavbmp::info

@@ -98,10 +98,16 @@ std::optional<std::uint64_t> file_size_of(const std::string& name) {
     return (static_cast<std::uint64_t>(facts.nFileSizeHigh) << 32) | facts.nFileSizeLow;
 }
 
-std::filesystem::path path_of(const std::string& name) { return {widen(name, CP_ACP)}; }
+std::filesystem::path path_of(const std::string& name) {
+    return {widen(name, CP_ACP)};
+}
 
-std::string name_of(const std::filesystem::path& path) { return narrow(path.native(), CP_ACP); }
+std::string name_of(const std::filesystem::path& path) {
+    return narrow(path.native(), CP_ACP);
+}
 
-std::string utf8_name(const std::string& name) { return narrow(widen(name, CP_ACP), CP_UTF8); }
+std::string utf8_name(const std::string& name) {
+    return narrow(widen(name, CP_ACP), CP_UTF8);
+}
 
 }  // namespace tavbmp::info

@@ -40,10 +40,10 @@ void add_file_header(text_lines& lines, const header_facts& facts) {
     const bmp_headers& headers = facts.headers;
     const bool file_header = file_header_known(facts);
     if (facts.file_size) {
-        lines.add("file size", to_string(*facts.file_size) + " bytes" +
-                                   (file_header ? "; the file header says " +
-                                                      to_string(headers.file_size)
-                                                : std::string()));
+        lines.add("file size",
+                  to_string(*facts.file_size) + " bytes" +
+                      (file_header ? "; the file header says " + to_string(headers.file_size)
+                                   : std::string()));
     }
     if (file_header) {
         lines.add("pixel data offset", to_string(headers.pixel_offset));

@@ -47,7 +47,7 @@ Options:
   -r, --recursive  every *.bmp and *.dib file (any case) under each FOLDER,
                    in name order; without it, a FOLDER is a usage error
   -h, --help       this text
-  --version        the version of tavbmp-info and of the library it was built with
+  --version        the version, which is that of the library it was built with
   --               every argument after it is a name
 
 Reasons (when several apply, the one the library meets first):

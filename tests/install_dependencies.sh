@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev googletest libstb-dev
     python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
+    groff-base                                                   # tavbmp-info's manual page check
     clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck
     g++-mingw-w64-i686 wine wine32:i386                          # the Windows DLL under Wine
     git dpkg-dev lintian zip unzip python3)                      # release artifacts and their check

@@ -36,8 +36,9 @@ if(NOT TAVBMP_LLD_LINK)
     message(FATAL_ERROR "lld-link not found: it makes tavbmp.lib (Debian package lld)")
 endif()
 set(TAVBMP_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/tavbmp.lib)
-# The MinGW import library replaces the one the linker wrote, which would hold
-# the exports that tavbmp.h does not declare.
+# dlltool rewrites the MinGW import library that the linker wrote: on 32 bits
+# only dlltool maps the compiler's stdcall symbols to the exported names, and
+# the linker's would also hold the aliases, which tavbmp.h does not declare.
 add_custom_command(TARGET tavbmp POST_BUILD
     COMMAND ${CMAKE_DLLTOOL} --def ${TAVBMP_MINGW_IMPORT_DEF}
             --output-lib $<TARGET_LINKER_FILE_NAME:tavbmp>

@@ -101,10 +101,10 @@ bool close(read_handle handle) noexcept {
 write_stream* open_for_writing(const char* file_name) noexcept {
     std::FILE* file = std::fopen(file_name, "wb");
     if (file != nullptr) {
-        // The runtime's own buffer is 4 KiB, so the rows of a large image would
-        // leave 4 KiB at a time, a WriteFile each; 256 KiB gathers many rows
-        // into one call. The runtime allocates and frees it; should that fail,
-        // the stream falls back on a buffer of its own, slower but as correct.
+        // The runtime's own buffer is 4 KiB, so each row of a large image would
+        // cost a WriteFile or two of a few KiB; 256 KiB gathers many rows into
+        // one call. The runtime allocates and frees it; should that fail, the
+        // stream falls back on a buffer of its own, slower but as correct.
         constexpr std::size_t stream_buffer_bytes = std::size_t{256} * 1024;
         static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, stream_buffer_bytes));
     }

@@ -12,7 +12,8 @@ input_file::~input_file() {
 }
 
 bool input_file::open(const char* file_name) noexcept {
-    is_open_ = platform::open_for_reading(file_name, &handle_);
+    // A missing name is a file that cannot be opened, whatever the system makes of it.
+    is_open_ = file_name != nullptr && platform::open_for_reading(file_name, &handle_);
     position_ = 0;
     return is_open_;
 }

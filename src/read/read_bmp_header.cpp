@@ -19,6 +19,9 @@ bmp_status report(const char* message, bmp_status status) noexcept {
 
 extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_name,
                                                              bmp_info* info) {
+    if (info == nullptr) {
+        return status_format_error;
+    }
     input_file file;
     if (!file.open(file_name)) {
         return report(open_failed_message, status_file_error);

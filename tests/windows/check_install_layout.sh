@@ -5,8 +5,10 @@
 # with the DLL and the .def as built and as written, and tavbmp.lib recording
 # for each entry point the name a Microsoft-ABI host refers to (ARCH i686:
 # __imp__save_bmp@28; x86_64: __imp_save_bmp) and the exported name it
-# imports (the same name without __imp_: "Name type: name").
-#   check_install_layout.sh CMAKE LLVM_READOBJ BUILD_DIR PREFIX ARCH EXPORTS_DEF
+# imports (the same name without __imp_: "Name type: name"). STATIC is ON
+# when the build was configured with TAVBMP_BUILD_STATIC (off by default on
+# Windows): then lib/libtavbmp.a belongs to the tree as well.
+#   check_install_layout.sh CMAKE LLVM_READOBJ BUILD_DIR PREFIX ARCH EXPORTS_DEF STATIC
 set -eu
 cmake=$1
 llvm_readobj=$2
@@ -14,6 +16,7 @@ build_dir=$3
 prefix=$4
 arch=$5
 exports_def=$6
+static=$7
 
 failures=0
 fail() {
@@ -33,6 +36,9 @@ include/tavbmp.hpp
 lib/libtavbmp.dll.a
 lib/tavbmp.def
 lib/tavbmp.lib'
+if [ "$static" = ON ]; then
+    expected=$(printf '%s\nlib/libtavbmp.a\n' "$expected" | sort)
+fi
 [ "$outside_package" = "$expected" ] || fail "the files outside lib/cmake/tavbmp/ differ from:
 $expected"
 package=$(printf '%s\n' "$listing" | sed -n 's|^lib/cmake/tavbmp/||p' |

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs the windows build into a fresh PREFIX and checks the tree: exactly
+# Installs the library's components (runtime, development) of the windows
+# build into a fresh PREFIX and checks the tree: exactly
 #   bin/tavbmp.dll  lib/tavbmp.lib  lib/libtavbmp.dll.a  lib/tavbmp.def
 #   include/tavbmp.h  include/tavbmp.hpp  and the CMake package in lib/cmake/tavbmp/
 # with the DLL and the .def as built and as written, and tavbmp.lib recording
@@ -24,8 +25,11 @@ fail() {
     failures=$((failures + 1))
 }
 
+# The library's own components; tavbmp-info (component tools) is checked by its tests.
 rm -rf "$prefix"
-"$cmake" --install "$build_dir" --prefix "$prefix" >/dev/null
+for component in runtime development; do
+    "$cmake" --install "$build_dir" --prefix "$prefix" --component "$component" >/dev/null
+done
 
 listing=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 printf 'Installed into %s:\n%s\n' "$prefix" "$listing"

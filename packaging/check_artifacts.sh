@@ -148,7 +148,7 @@ wine_prefix=$work_dir/wineprefix
 trap 'WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true' EXIT
 for windows in win32:windows:i686 win64:windows64:x86_64; do
     IFS=: read -r suffix preset cpu <<<"$windows"
-    step "Windows archive $suffix: the LoadLibrary host and the consumers under Wine"
+    step "Windows archive $suffix: its DLL and programs used under Wine"
     "$source_dir/packaging/check_windows_archive.sh" "${trees[$name-$suffix]}" "$version" "$cpu" \
         "$preset" "$work_dir/$suffix" "$wine_prefix"
 done

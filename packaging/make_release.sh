@@ -104,10 +104,7 @@ for windows in win32:windows win64:windows64; do
     suffix=${windows%%:*}
     preset=${windows#*:}
     step "Windows build $suffix (preset $preset)"
-    if ! has_preset "$preset"; then
-        echo "make_release: WARNING: no preset $preset in this checkout; $name-$suffix.zip is not made" >&2
-        continue
-    fi
+    has_preset "$preset" || fail "no configure preset $preset in this checkout"
     configure "$suffix" "-Wl,--no-insert-timestamp -s" --preset "$preset"
     build "$suffix"
     cmake --install "$work/build-$suffix" --prefix "$work/stage/$name-$suffix" >/dev/null
@@ -122,9 +119,6 @@ git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$nam
 
 step "Checksums"
 cd "$out_dir"
-present=()
-for artifact in "${artifacts[@]}"; do
-    [ -f "$artifact" ] && present+=("$artifact")
-done
-sha256sum "${present[@]}" >SHA256SUMS
+sha256sum "${artifacts[@]}" >SHA256SUMS
 cat SHA256SUMS
+echo "make_release: done in $SECONDS s"

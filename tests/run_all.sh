@@ -57,10 +57,10 @@ fi
 # packaging/make_release.sh twice, from two clones of the commit: the same
 # bytes both times, and every artifact unpacked and used (Windows under Wine).
 stage "Release artifacts: built twice from two clones, compared, unpacked and used"
-if [ "${windows_tested:-0}" = 1 ]; then
+if [ "${windows_tested:-0}" = 1 ] && [ "${windows64_tested:-0}" = 1 ]; then
     packaging/check_release.sh build-release
 else
-    echo "Release stage skipped: it needs what the Windows stage needs (see above)."
+    echo "Release stage skipped: it needs what both Windows stages need (see above)."
 fi
 
 # Safety: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,

@@ -84,7 +84,7 @@ done
 # The library: its symbols must be exactly those of the checked-in list, any
 # other export fails here; shlibs for programs built against it; ldconfig runs
 # after it is installed or removed.
-dpkg-gensymbols -p"$runtime" -P"debian/$runtime" -I"$here/$runtime.symbols" -c4 -q
+dpkg-gensymbols -p"$runtime" -P"debian/$runtime" -I"$here/$runtime.symbols" -c4
 echo "libtavbmp ${version%%.*} $runtime (>= $version)" >"debian/$runtime/DEBIAN/shlibs"
 echo "activate-noawait ldconfig" >"debian/$runtime/DEBIAN/triggers"
 

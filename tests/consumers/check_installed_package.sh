@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the library from SOURCE_DIR, installs it into a fresh prefix under
-# WORK_DIR (or takes a tree installed otherwise), checks the installed files, then builds and runs the consumers:
-# a C program compiled with pkg-config's flags, and the CMake project in
-# project/ (find_package) with a C++ program on the shared library and the C
-# program again on the static one.
+# WORK_DIR (or takes a tree installed otherwise), checks the installed files,
+# then builds and runs the consumers: a C program compiled with pkg-config's
+# flags, and the CMake project in project/ (find_package) with a C++ program
+# on the shared library and the C program again on the static one.
 #
 # Usage: check_installed_package.sh SOURCE_DIR WORK_DIR VERSION
 #        check_installed_package.sh --installed PREFIX WORK_DIR VERSION

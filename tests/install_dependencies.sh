@@ -14,7 +14,8 @@ packages=(cmake g++ libgtest-dev googletest libstb-dev
     clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck
     g++-mingw-w64-i686 wine wine32:i386                          # the 32-bit Windows DLL under Wine
     g++-mingw-w64-x86-64-posix wine64                            # the 64-bit Windows DLL under Wine
-    lld llvm)                                                    # tavbmp.lib, the Microsoft-ABI host
+    lld llvm                                                     # tavbmp.lib, the Microsoft-ABI host
+    git dpkg-dev lintian zip unzip python3)                      # release artifacts and their check
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

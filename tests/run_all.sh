@@ -54,6 +54,15 @@ if [ "${TAVBMP_REQUIRE_WINDOWS:-0}" = 1 ] &&
     exit 1
 fi
 
+# packaging/make_release.sh twice, from two clones of the commit: the same
+# bytes both times, and every artifact unpacked and used (Windows under Wine).
+stage "Release artifacts: built twice from two clones, compared, unpacked and used"
+if [ "${windows_tested:-0}" = 1 ] && [ "${windows64_tested:-0}" = 1 ]; then
+    packaging/check_release.sh build-release
+else
+    echo "Release stage skipped: it needs what both Windows stages need (see above)."
+fi
+
 # Safety: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer,
 # under Valgrind and under ThreadSanitizer, then each fuzz target for
 # TAVBMP_FUZZ_SECONDS (60) seconds. Any finding stops the script.

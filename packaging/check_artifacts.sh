@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Checks the files packaging/make_release.sh wrote, and uses them as a user
+# would, without installing anything:
+#  - every artifact is there and matches SHA256SUMS; names, package versions,
+#    soname, tavbmp.pc and the CMake package agree with the version macros of
+#    the shipped tavbmp.h; every package and archive carries the licence; the
+#    source archive holds exactly the commit's files; lintian reports no error;
+#  - both Debian packages unpacked into one scratch root, and the Linux
+#    archive unpacked, each with the C and C++ consumers built through
+#    pkg-config and find_package (tests/consumers/check_installed_package.sh)
+#    and every installed program run from there;
+#  - each Windows archive unpacked, its DLL's version resource read, and the
+#    DLL used under Wine (packaging/check_windows_archive.sh).
+#
+# Usage: check_artifacts.sh DIST_DIR WORK_DIR COMMIT   (WORK_DIR is emptied first)
+set -euo pipefail
+export LC_ALL=C
+
+dist=$(cd "$1" && pwd)
+work_dir=$2
+commit=$3
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$work_dir"
+mkdir -p "$work_dir/unpacked"
+work_dir=$(cd "$work_dir" && pwd)
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+step() { printf -- '-- %s\n' "$*"; }
+
+step "unpacking every package and archive"
+root=$work_dir/debian-root
+for deb in "$dist"/*.deb; do
+    dpkg-deb -x "$deb" "$root"
+done
+# Each unpacked tree by the name of its artifact.
+declare -A trees=([debian]=$root/usr)
+for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
+    base=$(basename "$archive")
+    base=${base%.tar.gz}
+    base=${base%.zip}
+    case $archive in
+        *.zip) unzip -q "$archive" -d "$work_dir/unpacked" ;;
+        *) tar -xzf "$archive" -C "$work_dir/unpacked" ;;
+    esac
+    [ -d "$work_dir/unpacked/$base" ] || fail "$archive does not unpack into $base/"
+    trees[$base]=$work_dir/unpacked/$base
+done
+
+step "the version macros of the shipped header"
+printf '%s\n' '#include <stdio.h>' '#include <tavbmp.h>' 'int main(void) {' \
+    '    printf("%d.%d.%d %s\n", TAVBMP_VERSION_MAJOR, TAVBMP_VERSION_MINOR,' \
+    '           TAVBMP_VERSION_PATCH, TAVBMP_VERSION_STRING);' '    return 0;' '}' \
+    >"$work_dir/version.c"
+cc -I"$root/usr/include" "$work_dir/version.c" -o "$work_dir/version"
+read -r version version_string < <("$work_dir/version")
+[ "$version" = "$version_string" ] ||
+    fail "TAVBMP_VERSION_STRING is $version_string, the numbers say $version"
+for tree in "${trees[@]}"; do
+    cmp "$tree/include/tavbmp.h" "$root/usr/include/tavbmp.h" ||
+        fail "$tree holds another tavbmp.h than the Debian package"
+done
+echo "version $version"
+name=tavbmp-$version
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+
+step "artifacts and checksums"
+expected=("libtavbmp-dev_${version}-1_amd64.deb" "libtavbmp1_${version}-1_amd64.deb"
+    "$name-linux-x86_64.tar.gz" "$name-win32.zip" "$name-win64.zip" "$name.tar.gz")
+expected_list=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)" = "$expected_list" ] ||
+    fail "SHA256SUMS does not list exactly: ${expected[*]}"
+[ "$(find "$dist" -mindepth 1 -maxdepth 1 ! -name SHA256SUMS -printf '%f\n' | sort)" = "$expected_list" ] ||
+    fail "$dist holds other files than: ${expected[*]}"
+(cd "$dist" && sha256sum --check --quiet SHA256SUMS) || fail "an artifact does not match SHA256SUMS"
+ls -l "$dist"
+
+step "the version in the CMake package of every binary tree, and in tavbmp.pc on Linux"
+for tree_name in "${!trees[@]}"; do
+    [ "$tree_name" = "$name" ] && continue # the sources
+    tree=${trees[$tree_name]}
+    cmake_version=$(find "$tree" -name tavbmp-config-version.cmake)
+    [ -n "$cmake_version" ] || fail "$tree_name holds no CMake package"
+    grep -qF "set(PACKAGE_VERSION \"$version\")" "$cmake_version" ||
+        fail "$cmake_version does not state version $version"
+    case $tree_name in *-win32 | *-win64) continue ;; esac
+    pc=$(find "$tree" -name tavbmp.pc)
+    [ -n "$pc" ] || fail "$tree_name holds no tavbmp.pc"
+    grep -qx "Version: $version" "$pc" || fail "$pc does not state version $version"
+done
+
+step "Debian packages: fields, contents, lintian"
+for package in libtavbmp1 libtavbmp-dev; do
+    deb=$dist/${package}_${version}-1_amd64.deb
+    fields=$(dpkg-deb --field "$deb" Package Version Architecture | tr '\n' ' ')
+    [ "$fields" = "Package: $package Version: $version-1 Architecture: amd64 " ] ||
+        fail "$deb has the fields $fields"
+done
+runtime_files=$(dpkg-deb --contents "$dist/libtavbmp1_${version}-1_amd64.deb" |
+    awk '$1 !~ /^d/ { print $6 }' | sort | tr '\n' ' ')
+expected_runtime="./usr/lib/$multiarch/libtavbmp.so.${version%%.*} \
+./usr/lib/$multiarch/libtavbmp.so.$version ./usr/share/doc/libtavbmp1/changelog.Debian.gz \
+./usr/share/doc/libtavbmp1/changelog.gz ./usr/share/doc/libtavbmp1/copyright \
+./usr/share/lintian/overrides/libtavbmp1 "
+[ "$runtime_files" = "$expected_runtime" ] || fail "libtavbmp1 holds $runtime_files"
+# Errors fail; warnings, notes and overrides are shown.
+lintian_status=0
+lintian --fail-on error --display-info --show-overrides "$dist"/*.deb >"$work_dir/lintian.log" 2>&1 ||
+    lintian_status=$?
+grep -v 'running with root privileges' "$work_dir/lintian.log" || true
+[ "$lintian_status" = 0 ] || fail "lintian reports errors"
+
+step "the licence in every package and archive"
+licence_text() { sed -n '/^Permission is hereby granted/,$p' "$1"; }
+for package in libtavbmp1 libtavbmp-dev; do
+    copyright=$root/usr/share/doc/$package/copyright
+    sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed 's/^ //; s/^\.$//' |
+        cmp -s - <(licence_text "$source_dir/LICENSE") || fail "$copyright does not hold LICENSE"
+done
+linux_tree=${trees[$name-linux-x86_64]}
+for licence in "$linux_tree/share/doc/tavbmp/LICENSE" "${trees[$name-win32]}/LICENSE" \
+    "${trees[$name-win64]}/LICENSE" "${trees[$name]}/LICENSE"; do
+    cmp "$licence" "$source_dir/LICENSE" || fail "$licence is not LICENSE"
+done
+
+step "the source archive holds the commit's files and nothing else"
+diff <(tar -tzf "$dist/$name.tar.gz" | grep -v '/$' | sed "s,^$name/,," | sort) \
+    <(git -C "$source_dir" ls-tree -r --name-only "$commit" | sort) ||
+    fail "$name.tar.gz differs from the files of commit $commit"
+
+step "C and C++ consumers against the unpacked Debian packages"
+bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$root/usr" \
+    "$work_dir/consumers-debian" "$version"
+
+step "C and C++ consumers against the Linux archive"
+cmp "$linux_tree/lib/libtavbmp.so.$version" "$root/usr/lib/$multiarch/libtavbmp.so.$version" ||
+    fail "the Linux archive and the Debian package hold different libraries"
+bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$linux_tree" \
+    "$work_dir/consumers-linux-archive" "$version"
+
+step "every program installed on Linux runs from where it was unpacked and states the version"
+for program in "$root/usr/bin"/* "$linux_tree/bin"/*; do
+    if [ ! -f "$program" ] || [ ! -x "$program" ]; then continue; fi
+    "$program" --version | grep -qF "$version" || fail "$program --version does not state $version"
+    echo "$program --version: $version"
+done
+
+wine_prefix=$work_dir/wineprefix
+trap 'WINEPREFIX="$wine_prefix" wineserver -k 2>/dev/null || true' EXIT
+for windows in win32:windows:i686 win64:windows64:x86_64; do
+    IFS=: read -r suffix preset cpu <<<"$windows"
+    step "Windows archive $suffix: its DLL and programs used under Wine"
+    "$source_dir/packaging/check_windows_archive.sh" "${trees[$name-$suffix]}" "$version" "$cpu" \
+        "$preset" "$work_dir/$suffix" "$wine_prefix"
+done

@@ -28,7 +28,7 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char* file_name
                                                            std::int32_t* width,
                                                            std::int32_t* height) {
     input_file file;
-    if (!file.open(file_name)) {
+    if (!file.open(file_name, opening_read_capacity)) {
         return report(open_failed_message, status_file_error);
     }
     bmp_headers headers{};

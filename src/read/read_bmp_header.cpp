@@ -20,7 +20,8 @@ bmp_status report(const char* message, bmp_status status) noexcept {
 extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_name,
                                                              bmp_info* info) {
     input_file file;
-    if (!file.open(file_name)) {
+    // The two headers and nothing more, in one read.
+    if (!file.open(file_name, headers_bytes)) {
         return report(open_failed_message, status_file_error);
     }
     bmp_headers headers{};

@@ -49,10 +49,18 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
 // Reads the rows in batches through the staging buffer and hands each batch
 // to `convert`(batch, index of its first file row, rows in it). The rows of a
 // batch that arrived whole are converted even when the file ends or fails
-// within it; the file is never read past the last row.
+// within it; after the opening read, the file is never read past the last row.
 template <class convert_batch>
 bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch convert) noexcept {
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
+    // A small image arrived whole with the opening read: its rows are
+    // converted where they stand, with no buffer to allocate.
+    const auto all_rows = static_cast<std::uint64_t>(file_row * shape.height);
+    if (const std::uint8_t* rows = file.held(all_rows)) {
+        convert(rows, 0, shape.height);
+        file.consume(static_cast<std::uint32_t>(all_rows));
+        return true;
+    }
     const auto rows_per_batch = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(load_staging_bytes / file_row, 1, shape.height));
     heap_block staging(static_cast<std::size_t>(rows_per_batch * file_row));

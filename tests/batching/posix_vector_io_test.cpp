@@ -69,7 +69,8 @@ TEST(ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheFile) 
             at += size;
         }
         platform::read_handle handle{};
-        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle)) << c.name;
+        platform::opening_read nothing_first{nullptr, 0, 0, false};
+        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle, &nothing_first)) << c.name;
         std::uint64_t delivered = 0;
 
         EXPECT_TRUE(platform::read_scattered(handle, pieces.data(), pieces.size(), &delivered)) << c.name;
@@ -181,7 +182,8 @@ TEST_F(InterruptedTransfer, ScatteredReadResumesUntilEveryPieceIsFull) {
         ::close(descriptor);
     });
     platform::read_handle handle{};
-    ASSERT_TRUE(platform::open_for_reading(fifo_.c_str(), &handle));
+    platform::opening_read nothing_first{nullptr, 0, 0, false};
+    ASSERT_TRUE(platform::open_for_reading(fifo_.c_str(), &handle, &nothing_first));
     bytes destination(content.size(), untouched);
     std::vector<platform::read_piece> pieces;
     for (std::size_t at = 0; at < destination.size(); at += 100) {

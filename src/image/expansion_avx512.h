@@ -19,6 +19,9 @@ namespace tavbmp::avx512 {
 // The palette split by channel: blue, green and red of entry i at byte i.
 using planar_palette = std::array<std::array<std::uint8_t, 256>, 3>;
 
+// Pixels expanded per step; rows with fewer are left to the plain loops.
+inline constexpr std::int32_t group_pixels = 64;
+
 inline bool available() noexcept {
     // Asked once; the answer cannot change while the process runs.
     static const bool answer = [] {
@@ -101,6 +104,23 @@ TAVBMP_AVX512_TARGET inline __m512i look_up(const channel_registers& channel, __
     const __m512i lower = _mm512_permutex2var_epi8(channel.quarter[0], indices, channel.quarter[1]);
     const __m512i upper = _mm512_permutex2var_epi8(channel.quarter[2], indices, channel.quarter[3]);
     return _mm512_mask_blend_epi8(upper_half, lower, upper);
+}
+
+// Splits 256 colour words (blue, green, red in the low three bytes) by
+// channel, 16 entries per step.
+TAVBMP_AVX512_TARGET inline void split_channels(const std::uint32_t* colours,
+                                                planar_palette& planar) noexcept {
+    // Zero-masking forms with every lane kept, as in permute().
+    constexpr __mmask16 all_lanes = 0xFFFF;
+    for (std::size_t i = 0; i < 256; i += 16) {
+        const __m512i words = _mm512_loadu_si512(colours + i);
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            const __m512i shifted =
+                _mm512_maskz_srli_epi32(all_lanes, words, static_cast<unsigned>(8 * channel));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(planar[channel].data() + i),
+                             _mm512_maskz_cvtepi32_epi8(all_lanes, shifted));
+        }
+    }
 }
 
 // Expands the pixels of every whole group of 64; returns how many that was.

@@ -102,7 +102,7 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
                        std::uint8_t* pixels) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
-    const expansion_table table = make_expansion_table(palette, shape.depth);
+    const expansion_table table = make_expansion_table(palette, shape.depth, shape.width);
     return load_staged_rows(
         file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
             expand_index_rows(table, batch, file_row,

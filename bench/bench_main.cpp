@@ -1,6 +1,6 @@
 // Times tavbmp against the cost of the bare system calls and against stb_image.
 //
-//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS]
+//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] [--cpu-time]
 //
 // For each folder (by default one in memory, /dev/shm, and one on a disk file
 // system, /tmp) and each image it writes the BMP file there, then runs each
@@ -13,6 +13,7 @@
 // cost is what counts. Every result is checked once against the generated
 // image; a wrong result fails the run. Times are never asserted.
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,7 +66,16 @@ struct measured_line {
     const char* note;
 };
 
+// Wall-clock time, or with --cpu-time the time this thread ran: on a
+// machine shared with other jobs, the time it waited for a processor is noise.
+bool use_cpu_time = false;
+
 double now_ms() {
+    if (use_cpu_time) {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
     using clock = std::chrono::steady_clock;
     return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
 }
@@ -374,8 +384,11 @@ options parse_options(int argc, char** argv) {
             how.folders.emplace_back(argv[++k]);
         } else if (argument == "--only" && k + 1 < argc) {
             how.only = argv[++k];
+        } else if (argument == "--cpu-time") {
+            use_cpu_time = true;
         } else {
-            fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS]");
+            fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] "
+                 "[--cpu-time]");
         }
     }
     return how;
@@ -441,7 +454,8 @@ void measure_folder(const std::string& base, bool given, const options& how) {
 
 int main(int argc, char** argv) {
     const options how = parse_options(argc, argv);
-    std::printf("tavbmp_bench: %s mode\n\n", how.short_mode ? "short" : "full");
+    std::printf("tavbmp_bench: %s mode, %s\n\n", how.short_mode ? "short" : "full",
+                use_cpu_time ? "the thread's processor time" : "wall-clock time");
     const bool given = !how.folders.empty();
     for (const std::string& folder : given ? how.folders : bench::default_folders()) {
         measure_folder(folder, given, how);

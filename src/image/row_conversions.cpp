@@ -32,8 +32,12 @@ void transfer_word(const std::uint8_t* source, std::uint8_t* destination, std::s
 // with the same values, so no row ends in a loop of single bytes. `flip` is
 // all ones to complement the bytes, zero to copy them. Source and destination
 // are separate rows.
-void transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t byte_count,
-                  std::uint64_t flip) noexcept {
+#if defined(__GNUC__)
+// Inlined into the row loops: a call per row costs as much as a short row.
+__attribute__((always_inline))
+#endif
+inline void transfer_row(const std::uint8_t* source, std::uint8_t* destination,
+                         std::size_t byte_count, std::uint64_t flip) noexcept {
     std::size_t k = 0;
 #if defined(__GNUC__)
     if (byte_count >= sizeof(byte_block)) {

@@ -123,48 +123,60 @@ TAVBMP_AVX512_TARGET inline void split_channels(const std::uint32_t* colours,
     }
 }
 
-// Expands the pixels of every whole group of 64; returns how many that was.
-// Reads only the index bytes of those pixels and writes exactly 3 bytes each.
-TAVBMP_AVX512_TARGET inline std::int64_t expand_8_bit(const planar_palette& palette,
-                                                      const std::uint8_t* source,
-                                                      std::int64_t pixel_count,
-                                                      std::uint8_t* destination) noexcept {
+// Expands the pixels of every whole group of 64 in each of `row_count` rows;
+// returns how many pixels of a row that was. Reads only the index bytes of
+// those pixels and writes exactly 3 bytes each. The palette stays in
+// registers across the rows: narrow rows are one group or two.
+TAVBMP_AVX512_TARGET inline std::int64_t expand_8_bit_rows(
+    const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
+    std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
+    std::int32_t row_count) noexcept {
     const channel_registers blue = load_channel(palette[0].data());
     const channel_registers green = load_channel(palette[1].data());
     const channel_registers red = load_channel(palette[2].data());
-    std::int64_t done = 0;
-    for (; done + 64 <= pixel_count; done += 64) {
-        const __m512i indices = _mm512_loadu_si512(source + done);
-        const __mmask64 upper_half = _mm512_movepi8_mask(indices);
-        store_interleaved(look_up(blue, indices, upper_half), look_up(green, indices, upper_half),
-                          look_up(red, indices, upper_half), destination + 3 * done);
+    const std::int64_t whole = pixel_count / group_pixels * group_pixels;
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        const std::uint8_t* indices_row = source + r * source_stride;
+        std::uint8_t* pixels = destination + r * destination_stride;
+        for (std::int64_t done = 0; done < whole; done += group_pixels) {
+            const __m512i indices = _mm512_loadu_si512(indices_row + done);
+            const __mmask64 upper_half = _mm512_movepi8_mask(indices);
+            store_interleaved(look_up(blue, indices, upper_half),
+                              look_up(green, indices, upper_half),
+                              look_up(red, indices, upper_half), pixels + 3 * done);
+        }
     }
-    return done;
+    return whole;
 }
 
 // The same for 4-bit indices, two to a byte, high nibble first: 32 source
 // bytes give 64 pixels.
-TAVBMP_AVX512_TARGET inline std::int64_t expand_4_bit(const planar_palette& palette,
-                                                      const std::uint8_t* source,
-                                                      std::int64_t pixel_count,
-                                                      std::uint8_t* destination) noexcept {
+TAVBMP_AVX512_TARGET inline std::int64_t expand_4_bit_rows(
+    const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
+    std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
+    std::int32_t row_count) noexcept {
     // Entries 0-15 of each channel are used.
     const __m512i blue = _mm512_loadu_si512(palette[0].data());
     const __m512i green = _mm512_loadu_si512(palette[1].data());
     const __m512i red = _mm512_loadu_si512(palette[2].data());
     const __m512i low_nibble = _mm512_set1_epi16(0x0F);
-    std::int64_t done = 0;
-    for (; done + 64 <= pixel_count; done += 64) {
-        // Byte b becomes the 16-bit word (b >> 4) | (b & 15) << 8: in memory,
-        // the high nibble's index and then the low nibble's.
-        const __m512i words = _mm512_cvtepu8_epi16(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + done / 2)));
-        const __m512i indices = _mm512_or_si512(
-            _mm512_srli_epi16(words, 4), _mm512_slli_epi16(_mm512_and_si512(words, low_nibble), 8));
-        store_interleaved(permute(indices, blue), permute(indices, green), permute(indices, red),
-                          destination + 3 * done);
+    const std::int64_t whole = pixel_count / group_pixels * group_pixels;
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        const std::uint8_t* indices_row = source + r * source_stride;
+        std::uint8_t* pixels = destination + r * destination_stride;
+        for (std::int64_t done = 0; done < whole; done += group_pixels) {
+            // Byte b becomes the 16-bit word (b >> 4) | (b & 15) << 8: in memory,
+            // the high nibble's index and then the low nibble's.
+            const __m512i words = _mm512_cvtepu8_epi16(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices_row + done / 2)));
+            const __m512i indices =
+                _mm512_or_si512(_mm512_srli_epi16(words, 4),
+                                _mm512_slli_epi16(_mm512_and_si512(words, low_nibble), 8));
+            store_interleaved(permute(indices, blue), permute(indices, green),
+                              permute(indices, red), pixels + 3 * done);
+        }
     }
-    return done;
+    return whole;
 }
 
 }  // namespace tavbmp::avx512

@@ -175,11 +175,6 @@ void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
     const std::uint32_t* colours = table.colours.data();
     std::int64_t i = 0;
-#if defined(TAVBMP_AVX512_EXPANSION)
-    if (table.vector_unit) {
-        i = avx512::expand_8_bit(table.channels, source, pixel_count, destination);
-    }
-#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= pixel_count; i += 8) {
             const std::uint8_t* index = source + i;
@@ -215,16 +210,6 @@ void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
 // row has room for its two spare bytes, then as the 6 or 3 bytes left.
 void expand_4_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-#if defined(TAVBMP_AVX512_EXPANSION)
-    if (table.vector_unit) {
-        // Whole groups are an even number of pixels: the rest starts on a byte.
-        const std::int64_t done =
-            avx512::expand_4_bit(table.channels, source, pixel_count, destination);
-        source += done / 2;
-        destination += 3 * done;
-        pixel_count -= done;
-    }
-#endif
     const std::uint64_t* pairs = table.pairs.data();
     const std::int64_t pair_count = pixel_count / 2;
     const bool odd = pixel_count % 2 != 0;
@@ -317,13 +302,29 @@ void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
     if (pixel_count <= 0) {
         return;
     }
+    // The vector unit takes every row's whole groups, the plain loops the rest.
+    std::int64_t done = 0;
+#if defined(TAVBMP_AVX512_EXPANSION)
+    if (table.vector_unit) {
+        done = table.bits_per_index == 4
+                   ? avx512::expand_4_bit_rows(table.channels, source, source_stride, destination,
+                                               destination_stride, pixel_count, row_count)
+                   : avx512::expand_8_bit_rows(table.channels, source, source_stride, destination,
+                                               destination_stride, pixel_count, row_count);
+    }
+#endif
+    if (done == pixel_count) {
+        return;
+    }
+    // Whole groups are an even number of pixels: at 4 bits the rest starts on a byte.
+    const std::int64_t source_done = table.bits_per_index == 4 ? done / 2 : done;
     for (std::int32_t r = 0; r < row_count; ++r) {
-        const std::uint8_t* indices = source + r * source_stride;
-        std::uint8_t* pixels = destination + r * destination_stride;
+        const std::uint8_t* indices = source + r * source_stride + source_done;
+        std::uint8_t* pixels = destination + r * destination_stride + 3 * done;
         if (table.bits_per_index == 4) {
-            expand_4_bit_row(table, indices, pixel_count, pixels);
+            expand_4_bit_row(table, indices, pixel_count - done, pixels);
         } else {
-            expand_8_bit_row(table, indices, pixel_count, pixels);
+            expand_8_bit_row(table, indices, pixel_count - done, pixels);
         }
     }
 }

@@ -36,8 +36,9 @@ void transfer_word(const std::uint8_t* source, std::uint8_t* destination, std::s
 // Inlined into the row loops: a call per row costs as much as a short row.
 __attribute__((always_inline))
 #endif
-inline void transfer_row(const std::uint8_t* source, std::uint8_t* destination,
-                         std::size_t byte_count, std::uint64_t flip) noexcept {
+inline void
+transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t byte_count,
+             std::uint64_t flip) noexcept {
     std::size_t k = 0;
 #if defined(__GNUC__)
     if (byte_count >= sizeof(byte_block)) {
@@ -109,7 +110,8 @@ std::int32_t transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t s
         } else {
             word_quad rows;
             std::memcpy(&rows, from, sizeof rows);
-            rows = __builtin_shufflevector(rows, rows, 3, 2, 1, 0) ^ static_cast<std::uint32_t>(flip);
+            rows =
+                __builtin_shufflevector(rows, rows, 3, 2, 1, 0) ^ static_cast<std::uint32_t>(flip);
             std::memcpy(to, &rows, sizeof rows);
         }
     }

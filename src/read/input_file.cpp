@@ -13,8 +13,8 @@ input_file::~input_file() {
 }
 
 bool input_file::open(const char* file_name, std::uint32_t opening_bytes) noexcept {
-    platform::opening_read start{opening_.data(), std::min(opening_bytes, opening_read_capacity),
-                                 0, false};
+    platform::opening_read start{opening_.data(), std::min(opening_bytes, opening_read_capacity), 0,
+                                 false};
     is_open_ = platform::open_for_reading(file_name, &handle_, &start);
     position_ = 0;
     held_next_ = 0;
@@ -80,8 +80,7 @@ bool input_file::read_scattered(const platform::read_piece* pieces, std::size_t 
         auto* destination = static_cast<std::uint8_t*>(pieces[k].destination);
         const std::uint32_t taken = take_held(destination, pieces[k].byte_count);
         std::uint32_t rest = 0;
-        const bool rest_ok =
-            read_exact(destination + taken, pieces[k].byte_count - taken, &rest);
+        const bool rest_ok = read_exact(destination + taken, pieces[k].byte_count - taken, &rest);
         *bytes_delivered += taken + rest;
         if (!rest_ok) {
             return false;
@@ -108,7 +107,8 @@ bool input_file::read_scattered(const platform::read_piece* pieces, std::size_t 
 
 bool input_file::skip_to(std::uint64_t offset) noexcept {
     if (position_ < offset) {
-        consume(static_cast<std::uint32_t>(std::min<std::uint64_t>(offset - position_, held_count())));
+        consume(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(offset - position_, held_count())));
     }
     std::array<std::uint8_t, 4096> discard;
     while (position_ < offset) {

@@ -1,6 +1,6 @@
 // The POSIX scatter and gather calls: more pieces than one readv or writev
 // takes, empty pieces, the end of the file, a full disk, and transfers that a
-// pipe cuts short or a signal interrupts.
+// pipe cuts short or a signal interrupts, also a whole load through a pipe.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "frame/platform.h"
 #include "support/scratch_dir.h"
+#include "tavbmp.h"
 
 namespace tavbmp::test {
 namespace {
@@ -216,6 +218,33 @@ TEST_F(InterruptedTransfer, GatheredWriteResumesUntilEveryPieceIsWritten) {
     EXPECT_TRUE(platform::close(stream));
     helper.join();
     EXPECT_EQ(received, content);
+}
+
+// The opening read of a pipe brings only what its writer has written so far:
+// that is not the end of the file, and the load goes on reading.
+TEST_F(InterruptedTransfer, LoadReadsOnWhenThePipeGivesLessThanTheOpeningReadAsks) {
+    bmp_builder image;
+    image.width = 50;  // rows of 152 bytes: a file of 6134, well below the opening read
+    image.height = 40;
+    image.pixels = counting_bytes(152 * 40);
+    bytes content = image.build();
+    const pthread_t reader = pthread_self();
+    std::thread helper([&] {
+        const int descriptor = ::open(fifo_.c_str(), O_WRONLY);
+        trickle(descriptor, content, true, reader);
+        ::close(descriptor);
+    });
+    bytes pixels(image.pixels.size(), untouched);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    EXPECT_EQ(read_BMP_file(fifo_.c_str(), pixels.data(), &width, &height), BMP_OK);
+    helper.join();
+    EXPECT_EQ(width, 50);
+    for (std::size_t y = 0; y < 40; ++y) {
+        const auto file_row = image.pixels.begin() + static_cast<std::ptrdiff_t>(152 * (39 - y));
+        EXPECT_TRUE(std::equal(file_row, file_row + 152, pixels.begin() + static_cast<std::ptrdiff_t>(152 * y)))
+            << "row " << y;
+    }
 }
 
 }  // namespace

@@ -266,11 +266,21 @@ void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::ui
 }
 
 expansion_table make_expansion_table(const palette_table& palette, int bits_per_index,
-                                     std::int32_t pixels_per_row) noexcept {
-    // Every word that is used is written; the channels only for the vector unit.
+                                     bool vector_unit_allowed) noexcept {
+    // Only what the chosen loops read is filled.
     expansion_table table;
     table.bits_per_index = bits_per_index;
     table.vector_unit = false;
+#if defined(TAVBMP_AVX512_EXPANSION)
+    if (vector_unit_allowed && avx512::available()) {
+        table.vector_unit = true;
+        static_assert(sizeof(palette_table) == 4 * 256);
+        avx512::split_channels(&palette.data()->blue, table.channels);
+        return table;
+    }
+#else
+    (void)vector_unit_allowed;
+#endif
     std::uint32_t* colours = table.colours.data();
     const palette_entry* entries = palette.data();
     for (std::size_t i = 0; i < palette.size(); ++i) {
@@ -286,14 +296,6 @@ expansion_table make_expansion_table(const palette_table& palette, int bits_per_
                                                                   : first << 32 | second << 8;
         }
     }
-#if defined(TAVBMP_AVX512_EXPANSION)
-    table.vector_unit = pixels_per_row >= avx512::group_pixels && avx512::available();
-    if (table.vector_unit) {
-        avx512::split_channels(colours, table.channels);
-    }
-#else
-    (void)pixels_per_row;
-#endif
     return table;
 }
 
@@ -304,36 +306,32 @@ void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
     if (pixel_count <= 0) {
         return;
     }
-    // The vector unit takes every row's whole groups, the plain loops the rest.
-    std::int64_t done = 0;
 #if defined(TAVBMP_AVX512_EXPANSION)
     if (table.vector_unit) {
-        done = table.bits_per_index == 4
-                   ? avx512::expand_4_bit_rows(table.channels, source, source_stride, destination,
-                                               destination_stride, pixel_count, row_count)
-                   : avx512::expand_8_bit_rows(table.channels, source, source_stride, destination,
-                                               destination_stride, pixel_count, row_count);
-    }
-#endif
-    if (done == pixel_count) {
+        if (table.bits_per_index == 4) {
+            avx512::expand_4_bit_rows(table.channels, source, source_stride, destination,
+                                      destination_stride, pixel_count, row_count);
+        } else {
+            avx512::expand_8_bit_rows(table.channels, source, source_stride, destination,
+                                      destination_stride, pixel_count, row_count);
+        }
         return;
     }
-    // Whole groups are an even number of pixels: at 4 bits the rest starts on a byte.
-    const std::int64_t source_done = table.bits_per_index == 4 ? done / 2 : done;
+#endif
     for (std::int32_t r = 0; r < row_count; ++r) {
-        const std::uint8_t* indices = source + r * source_stride + source_done;
-        std::uint8_t* pixels = destination + r * destination_stride + 3 * done;
+        const std::uint8_t* indices = source + r * source_stride;
+        std::uint8_t* pixels = destination + r * destination_stride;
         if (table.bits_per_index == 4) {
-            expand_4_bit_row(table, indices, pixel_count - done, pixels);
+            expand_4_bit_row(table, indices, pixel_count, pixels);
         } else {
-            expand_8_bit_row(table, indices, pixel_count - done, pixels);
+            expand_8_bit_row(table, indices, pixel_count, pixels);
         }
     }
 }
 
 void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
                       std::int32_t pixel_count, std::uint8_t* destination) noexcept {
-    const expansion_table table = make_expansion_table(palette, bits_per_index, pixel_count);
+    const expansion_table table = make_expansion_table(palette, bits_per_index, true);
     expand_index_rows(table, source, 0, destination, 0, pixel_count, 1);
 }
 

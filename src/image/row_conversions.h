@@ -34,13 +34,13 @@ void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::ui
 void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
                       std::int32_t pixel_count, std::uint8_t* destination) noexcept;
 
-// The palette packed for expansion, built once per image. `colours` holds
+// The palette prepared for expansion, built once per image. For the
+// processor's vector unit, where it has one (`vector_unit`), `channels` holds
+// the palette's blue, green and red bytes apart. Otherwise `colours` holds
 // palette entry i's blue, green and red bytes in the low three bytes of word
-// i (the top byte zero); at 4 bits `pairs` holds the six bytes of source byte
-// b's two pixels (the top two bytes zero), so a word can be stored whole
-// where the row has room for it. `channels` holds the palette's blue, green
-// and red bytes apart, for the processor's vector unit; it is filled, and
-// used, only when `vector_unit` is set.
+// i (the top byte zero), and at 4 bits `pairs` holds the six bytes of source
+// byte b's two pixels (the top two bytes zero), so a word can be stored whole
+// where the row has room for it. Only the part in use is filled.
 struct expansion_table {
     int bits_per_index;
     bool vector_unit;
@@ -49,10 +49,10 @@ struct expansion_table {
     std::array<std::array<std::uint8_t, 256>, 3> channels;
 };
 
-// The vector unit is used where the processor has the instructions and the
-// rows hold at least one of its groups of pixels.
+// The vector unit is used where the processor has the instructions, unless
+// not allowed (the plain loops can then be checked on any processor).
 expansion_table make_expansion_table(const palette_table& palette, int bits_per_index,
-                                     std::int32_t pixels_per_row) noexcept;
+                                     bool vector_unit_allowed) noexcept;
 
 // expand_index_row over `row_count` rows: writes exactly 3 * pixel_count bytes
 // of each destination row and reads only the index bytes of each source row.

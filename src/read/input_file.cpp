@@ -36,10 +36,6 @@ std::uint32_t input_file::take_held(void* destination, std::uint32_t byte_count)
     return taken;
 }
 
-const std::uint8_t* input_file::held(std::uint64_t byte_count) const noexcept {
-    return byte_count <= held_count() ? opening_.data() + held_next_ : nullptr;
-}
-
 void input_file::consume(std::uint32_t byte_count) noexcept {
     const std::uint32_t moved = std::min(byte_count, held_count());
     held_next_ += moved;

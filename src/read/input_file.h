@@ -40,9 +40,10 @@ public:
                         std::uint64_t* bytes_delivered) noexcept;
     // Reads forward and discards until `offset`; never moves backwards.
     bool skip_to(std::uint64_t offset) noexcept;
-    // The next byte_count bytes where the opening read already holds them
-    // all, without reading them; null otherwise. consume() then moves past them.
-    const std::uint8_t* held(std::uint64_t byte_count) const noexcept;
+    // The next bytes that the opening read already holds, to be used where
+    // they stand; consume() then moves past them.
+    const std::uint8_t* held() const noexcept { return opening_.data() + held_next_; }
+    std::uint32_t held_count() const noexcept { return held_end_ - held_next_; }
     void consume(std::uint32_t byte_count) noexcept;
     // True when the close succeeded.
     bool close() noexcept;
@@ -52,7 +53,6 @@ public:
 private:
     // Copies up to byte_count bytes still held from the opening read; returns how many.
     std::uint32_t take_held(void* destination, std::uint32_t byte_count) noexcept;
-    std::uint32_t held_count() const noexcept { return held_end_ - held_next_; }
 
     platform::read_handle handle_{};
     bool is_open_ = false;

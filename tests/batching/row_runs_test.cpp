@@ -52,15 +52,12 @@ struct run_kind {
 
 TEST(RowRuns, EachRowMatchesItsSingleRowConversionAndTheGapsStayUntouched) {
     const palette_table palette = numbered_palette();
-    // Wide enough rows for the vector unit, where the processor has one.
-    const expansion_table table4 = make_expansion_table(palette, 4, 1 << 20);
-    const expansion_table table8 = make_expansion_table(palette, 8, 1 << 20);
-    // The plain loops, checked against the single-row conversion, which uses
-    // the processor's vector unit where it has one.
-    expansion_table scalar4 = table4;
-    expansion_table scalar8 = table8;
-    scalar4.vector_unit = false;
-    scalar8.vector_unit = false;
+    // The vector unit where the processor has one; the plain loops, checked
+    // against the single-row conversion, which uses the vector unit too.
+    const expansion_table table4 = make_expansion_table(palette, 4, true);
+    const expansion_table table8 = make_expansion_table(palette, 8, true);
+    const expansion_table scalar4 = make_expansion_table(palette, 4, false);
+    const expansion_table scalar8 = make_expansion_table(palette, 8, false);
     const auto mono_bytes = [](std::int32_t width) { return static_cast<std::size_t>((width + 7) / 8); };
     const auto bgr_bytes = [](std::int32_t width) { return 3 * static_cast<std::size_t>(width); };
     const run_kind kinds[] = {

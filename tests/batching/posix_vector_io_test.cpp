@@ -247,5 +247,42 @@ TEST_F(InterruptedTransfer, LoadReadsOnWhenThePipeGivesLessThanTheOpeningReadAsk
     }
 }
 
+// A pipe cannot seek: a save into one writes the file front to back, the
+// same bytes as into a regular file, whatever the path its rows take.
+TEST_F(InterruptedTransfer, SaveIntoAPipeWritesTheSameBytesAsIntoAFile) {
+    struct save_case {
+        const char* name;
+        std::int32_t width, height, depth;
+    };
+    const save_case cases[] = {
+        {"1-bit, staged", 333, 200, 1},
+        {"24-bit, small rows staged", 50, 300, 24},
+        {"24-bit, large rows gathered", 1000, 150, 24},
+    };
+    for (const save_case& c : cases) {
+        const std::int32_t stride = c.depth == 1 ? (c.width + 7) / 8 : c.width * c.depth / 8;
+        const bytes pixels = counting_bytes(static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.height));
+        const std::string file = dir_.path("saved.bmp");
+        ASSERT_EQ(save_bmp(file.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride), BMP_OK) << c.name;
+        const bytes expected = read_whole_file(file);
+        bytes received(expected.size() + 1, untouched);  // one byte more: nothing after the file
+        std::size_t got = 0;
+        std::thread helper([&] {
+            const int descriptor = ::open(fifo_.c_str(), O_RDONLY);
+            for (ssize_t moved = 1; moved > 0 && got < received.size(); got += static_cast<std::size_t>(moved)) {
+                moved = ::read(descriptor, received.data() + got, received.size() - got);
+                if (moved < 0) {
+                    break;
+                }
+            }
+            ::close(descriptor);
+        });
+        EXPECT_EQ(save_bmp(fifo_.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride), BMP_OK) << c.name;
+        helper.join();
+        received.resize(got);
+        EXPECT_EQ(received, expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tavbmp::test

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails on a formatting difference (.clang-format) or a clang-tidy warning
-# (.clang-tidy) in the library's sources: src/ and include/. Prints what to
-# change. Tests, examples and benchmarks are not checked.
+# (.clang-tidy) in the library's sources, src/ and include/, and in the
+# shipped tools/. Prints what to change. Tests, examples and benchmarks are
+# not checked.
 #
 # Usage: cmake/check_style.sh [BUILD_DIR]   (default build-style; only configured,
 # for its compile_commands.json)
@@ -27,10 +28,10 @@ clang_tidy=$(first_found clang-tidy-14 clang-tidy) || {
     exit 1
 }
 
-mapfile -t sources < <(find src include -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) | sort)
+mapfile -t sources < <(find src include tools -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) | sort)
 status=0
 
-echo "-- $clang_format: ${#sources[@]} files under src/ and include/"
+echo "-- $clang_format: ${#sources[@]} files under src/, include/ and tools/"
 if ! "$clang_format" --dry-run --Werror "${sources[@]}"; then
     echo "FAIL: formatting differs; run: $clang_format -i <file>" >&2
     status=1
@@ -47,13 +48,13 @@ if ! cmake -S . -B "$build_dir" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DTAVBMP_BUIL
     cat "$build_dir/configure.log" >&2
     exit 1
 fi
-mapfile -t units < <(sed -n 's/^ *"file": "\(.*\/src\/.*\.cpp\)",\{0,1\}$/\1/p' \
+mapfile -t units < <(sed -n 's/^ *"file": "\(.*\/\(src\|tools\)\/.*\.cpp\)",\{0,1\}$/\1/p' \
     "$build_dir/compile_commands.json" | sort -u)
 # The C++ header is used only by callers: check it through a unit of its own.
 header_unit=$build_dir/tavbmp_hpp_check.cpp
 echo '#include "tavbmp.hpp"' >"$header_unit"
 
-echo "-- $clang_tidy: ${#units[@]} library sources, then include/tavbmp.hpp"
+echo "-- $clang_tidy: ${#units[@]} library and tool sources, then include/tavbmp.hpp"
 tidy_log=$build_dir/clang-tidy.log
 {
     printf '%s\n' "${units[@]}" |

@@ -85,7 +85,9 @@ typedef struct bmp_info {
  *  -2   the 40-byte information header cannot be read ("ERROR: ReadFile () failed..\n")
  *  -3   the 14-byte file header cannot be read ("ERROR: ReadFile () failed..\n"),
  *       the file is not a BMP ("ERROR: NOT BMP file\n"),
- *       or, silently, it is compressed or has a header older than 40 bytes
+ *       or, silently, it is compressed or has a header older than 40 bytes;
+ *       also, silently and before the file is opened, a null `info`
+ * A null `file_name` is a file that cannot be opened (-1).
  */
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char *file_name, bmp_info *info);
 
@@ -107,7 +109,12 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char *file_name, bmp_inf
  *       file failed (the first two print "ERROR: ReadFile () failed..\n")
  *  -3   the file or information header cannot be read ("ERROR: ReadFile () failed..\n"),
  *       not a BMP ("ERROR: NOT BMP file\n"), or, silently, compressed, a header
- *       older than 40 bytes, a negative width, or sizes past 2^31 - 1 bytes
+ *       older than 40 bytes, a negative width, or sizes past 2^31 - 1 bytes;
+ *       also silently: a null `width` or `height` (before the file is opened,
+ *       nothing stored), or a null `pixels` when there are rows to place
+ *       (width and height stored, no row read; a file with no rows to place
+ *       needs no buffer and returns 0)
+ * A null `file_name` is a file that cannot be opened (-1).
  */
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char *file_name, uint8_t *pixels,
                                                 int32_t *width, int32_t *height);
@@ -122,10 +129,11 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char *file_name, uint8_t *
  * is 0 after a success and the failing operation's code after a failure.
  *   0   file written (width or height 0 gives a header-only file)
  *  -1   the file cannot be created, a write or the final close failed (a full
- *       disk), no memory; or, with the file untouched and the code of an
- *       invalid parameter, a depth other than 1, 8 or 24, a negative width or
- *       height, a file larger than 4 GiB or a resolution past 2^31 - 1
- *       pixels per metre
+ *       disk), no memory; or, with the file neither created nor touched and
+ *       the code of an invalid parameter, a null `file_name`, a null `pixels`
+ *       while width and height are both above 0, a depth other than 1, 8 or
+ *       24, a negative width or height, a file larger than 4 GiB or a
+ *       resolution past 2^31 - 1 pixels per metre
  */
 TAVBMP_API bmp_status TAVBMP_CALL save_bmp(const char *file_name, const uint8_t *pixels,
                                            int32_t width, int32_t height, int32_t dots_per_inch,

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the test stages need and the
 # machine lacks: compilers, GoogleTest, peers for interoperability and
-# benchmarks, sanitizer and fuzzing runtimes, Valgrind, and the MinGW cross
-# compiler with 32-bit Wine for the Windows DLL. Does nothing when all is there.
+# benchmarks, sanitizer and fuzzing runtimes, Valgrind, the MinGW cross
+# compilers with 32- and 64-bit Wine for the Windows DLLs, and the LLVM tools
+# for their Microsoft-format import libraries and the Microsoft-ABI host.
+# Does nothing when all is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev googletest libstb-dev
     python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
+    groff-base                                                   # tavbmp-info's manual page check
     clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck
-    g++-mingw-w64-i686 wine wine32:i386)                         # the Windows DLL under Wine
+    g++-mingw-w64-i686 wine wine32:i386                          # the 32-bit Windows DLL under Wine
+    g++-mingw-w64-x86-64-posix wine64                            # the 64-bit Windows DLL under Wine
+    lld llvm)                                                    # tavbmp.lib, the Microsoft-ABI host
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -18,7 +18,7 @@ ctest --preset default -j "$jobs"
 
 # The 32-bit Windows DLL, built with MinGW-w64 and tested under Wine (in the
 # build folder's own Wine prefix). Needs the cross compiler and 32-bit Wine.
-stage "Windows DLL: export table and test suite under Wine"
+stage "Windows DLL, 32-bit: export table and test suite under Wine"
 if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
     echo "Windows stage skipped: i686-w64-mingw32-g++-posix or wine is not installed" \
         "(Debian packages g++-mingw-w64-i686, wine, wine32:i386; tests/install_dependencies.sh installs them)."
@@ -32,9 +32,25 @@ else
     WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
     windows_tested=1
 fi
-# CI installs everything the stage needs, so there a skip is a failure.
-if [ "${TAVBMP_REQUIRE_WINDOWS:-0}" = 1 ] && [ "${windows_tested:-0}" != 1 ]; then
-    echo "The Windows stage is required here (TAVBMP_REQUIRE_WINDOWS=1) but was skipped." >&2
+
+# The 64-bit DLL, built with MinGW-w64 x86-64 and tested under 64-bit Wine,
+# which runs natively on an x86-64 kernel (in its own Wine prefix).
+stage "Windows DLL, 64-bit: export table and test suite under 64-bit Wine"
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null ||
+    ! { command -v wine64 >/dev/null || [ -x /usr/lib/wine/wine64 ]; }; then
+    echo "64-bit Windows stage skipped: x86_64-w64-mingw32-g++-posix or 64-bit Wine is not installed" \
+        "(Debian packages g++-mingw-w64-x86-64-posix, wine, wine64; tests/install_dependencies.sh installs them)."
+else
+    cmake --preset windows64
+    cmake --build --preset windows64 -j "$jobs"
+    ctest --preset windows64 -j "$jobs"
+    WINEPREFIX="$PWD/build-windows64/wineprefix" wineserver -k 2>/dev/null || true
+    windows64_tested=1
+fi
+# CI installs everything the stages need, so there a skip is a failure.
+if [ "${TAVBMP_REQUIRE_WINDOWS:-0}" = 1 ] &&
+    { [ "${windows_tested:-0}" != 1 ] || [ "${windows64_tested:-0}" != 1 ]; }; then
+    echo "Both Windows stages are required here (TAVBMP_REQUIRE_WINDOWS=1) but one was skipped." >&2
     exit 1
 fi
 

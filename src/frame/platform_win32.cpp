@@ -115,7 +115,16 @@ bool close(read_handle handle) noexcept {
 }
 
 write_stream* open_for_writing(const char* file_name) noexcept {
-    return reinterpret_cast<write_stream*>(std::fopen(file_name, "wb"));
+    std::FILE* file = std::fopen(file_name, "wb");
+    if (file != nullptr) {
+        // The runtime's own buffer is 4 KiB, so each row of a large image would
+        // cost a WriteFile or two of a few KiB; 256 KiB gathers many rows into
+        // one call. The runtime allocates and frees it; should that fail, the
+        // stream falls back on a buffer of its own, slower but as correct.
+        constexpr std::size_t stream_buffer_bytes = std::size_t{256} * 1024;
+        static_cast<void>(std::setvbuf(file, nullptr, _IOFBF, stream_buffer_bytes));
+    }
+    return reinterpret_cast<write_stream*>(file);
 }
 
 std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,

@@ -11,14 +11,19 @@ bmp_headers decode_headers(const file_header_block& file_header,
     };
     bmp_headers headers{};
     headers.type = load_u16(&file_header[field::type]);
+    headers.file_size = load_u32(&file_header[field::file_size]);
     headers.pixel_offset = load_u32(&file_header[field::pixel_offset]);
     headers.header_size = load_u32(info(field::header_size));
     headers.width = load_i32(info(field::width));
     headers.height = load_i32(info(field::height));
+    headers.planes = load_u16(info(field::planes));
     headers.bit_count = load_u16(info(field::bit_count));
     headers.compression = load_u32(info(field::compression));
+    headers.image_size = load_u32(info(field::image_size));
     headers.x_pixels_per_metre = load_i32(info(field::x_pixels_per_metre));
+    headers.y_pixels_per_metre = load_i32(info(field::y_pixels_per_metre));
     headers.colours_used = load_u32(info(field::colours_used));
+    headers.colours_important = load_u32(info(field::colours_important));
     return headers;
 }
 

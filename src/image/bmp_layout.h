@@ -61,17 +61,23 @@ inline void store_u32(std::uint8_t* bytes, std::uint32_t value) noexcept {
     }
 }
 
-// The fields the readers use, decoded from the two headers.
+// The fields of the two headers. The readers ignore file_size, planes,
+// image_size, y_pixels_per_metre and colours_important; tavbmp-info shows them.
 struct bmp_headers {
     std::uint16_t type;
+    std::uint32_t file_size;     // bfSize, as the writer stated it
     std::uint32_t pixel_offset;  // bfOffBits
     std::uint32_t header_size;   // biSize
     std::int32_t width;
     std::int32_t height;
+    std::uint16_t planes;
     std::uint16_t bit_count;
     std::uint32_t compression;
+    std::uint32_t image_size;  // biSizeImage
     std::int32_t x_pixels_per_metre;
+    std::int32_t y_pixels_per_metre;
     std::uint32_t colours_used;
+    std::uint32_t colours_important;
 };
 
 bmp_headers decode_headers(const file_header_block& file_header,

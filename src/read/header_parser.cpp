@@ -7,7 +7,9 @@ header_outcome read_headers(input_file& file, bmp_headers& headers) noexcept {
     if (!file.read_exact(file_header.data(), file_header_bytes)) {
         return header_outcome::file_header_unreadable;
     }
-    if (load_u16(&file_header[field::type]) != bmp_signature) {
+    const std::uint16_t signature = load_u16(&file_header[field::type]);
+    if (signature != bmp_signature) {
+        headers.type = signature;
         return header_outcome::not_bmp;
     }
     info_header_block info_header;

@@ -16,6 +16,8 @@ enum class header_outcome {
     compressed,  // headers decoded, but the pixels are not plain rows
 };
 
+// Fills `headers` when both headers were read (outcomes ok, old_header and
+// compressed); for not_bmp, only `type`, the file's first two bytes.
 header_outcome read_headers(input_file& file, bmp_headers& headers) noexcept;
 
 }  // namespace tavbmp

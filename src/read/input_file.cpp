@@ -15,7 +15,8 @@ input_file::~input_file() {
 bool input_file::open(const char* file_name, std::uint32_t opening_bytes) noexcept {
     platform::opening_read start{opening_.data(), std::min(opening_bytes, opening_read_capacity), 0,
                                  false};
-    is_open_ = platform::open_for_reading(file_name, &handle_, &start);
+    // A missing name is a file that cannot be opened, whatever the system makes of it.
+    is_open_ = file_name != nullptr && platform::open_for_reading(file_name, &handle_, &start);
     position_ = 0;
     held_next_ = 0;
     // A platform that reports more than it was asked for is not believed.

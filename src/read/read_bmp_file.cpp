@@ -27,6 +27,9 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char* file_name
                                                            std::uint8_t* pixels,
                                                            std::int32_t* width,
                                                            std::int32_t* height) {
+    if (width == nullptr || height == nullptr) {
+        return status_format_error;
+    }
     input_file file;
     if (!file.open(file_name, opening_read_capacity)) {
         return report(open_failed_message, status_file_error);
@@ -49,7 +52,9 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char* file_name
     }
     if (is_loaded_depth(headers.bit_count)) {
         const image_shape shape{headers.bit_count, headers.width, headers.height};
-        if (!shape_fits(shape)) {
+        // Rows that cannot be delivered are refused before any is read.
+        const bool places_rows = shape.width > 0 && shape.height > 0;
+        if (!shape_fits(shape) || (pixels == nullptr && places_rows)) {
             return status_format_error;
         }
         if (!load_pixels(file, locate_data(headers), shape, pixels)) {

@@ -19,6 +19,9 @@ bmp_status report(const char* message, bmp_status status) noexcept {
 
 extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_name,
                                                              bmp_info* info) {
+    if (info == nullptr) {
+        return status_format_error;
+    }
     input_file file;
     // The two headers and nothing more, in one read.
     if (!file.open(file_name, headers_bytes)) {

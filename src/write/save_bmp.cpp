@@ -136,7 +136,11 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL
 save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
          std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
     save_plan plan{};
-    if (!plan_save(bits_per_pixel, width, height, dots_per_inch, plan)) {
+    // Refused before the file is opened, so that an existing file survives.
+    // Without pixels only an image with no pixel to read can be saved.
+    const bool has_pixels = width > 0 && height > 0;
+    if (file_name == nullptr || (pixels == nullptr && has_pixels) ||
+        !plan_save(bits_per_pixel, width, height, dots_per_inch, plan)) {
         platform::set_last_error(platform::invalid_parameter_error());
         return status_file_error;
     }

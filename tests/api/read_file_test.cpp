@@ -64,6 +64,9 @@ bytes rgb_file(bmp_builder b = image(3, 2, 24)) {
 const bytes rgb_loaded = {11, 12, 13, 14, 15, 16, 17, 18, 19, 0xF1, 0xF2, 0xF3,
                           1,  2,  3,  4,  5,  6,  7,  8,  9,  0xE1, 0xE2, 0xE3};
 
+// Which of the caller's pointers a case passes as null.
+enum class null_argument { none, pixels, width, height };
+
 struct load_case {
     const char* name;
     bytes file;
@@ -71,6 +74,7 @@ struct load_case {
     std::string message;
     std::int32_t width, height;  // the cells afterwards
     bytes buffer;                // the caller's buffer afterwards: its size is what the caller gave
+    null_argument null = null_argument::none;
 };
 
 std::vector<load_case> load_cases() {
@@ -170,6 +174,24 @@ std::vector<load_case> load_cases() {
          [] { bytes b = untouched(12); b.insert(b.end(), rgb_rows.begin(), rgb_rows.begin() + 12); return b; }()},
         {"1-bit rows cut: the rows read stay", truncated(mono_file(black_white), 62 + 4), -2, read_failed, 10, 2,
          {fill, fill, 0x0F, 0xBF}},
+        {"no buffer for 24-bit rows: cells set, nothing read", rgb_file(), -3, "", 3, 2, untouched(),
+         null_argument::pixels},
+        {"no buffer for 8-bit rows", indexed_file(2, two_colours, {0, 1}), -3, "", 2, 1, untouched(),
+         null_argument::pixels},
+        {"no buffer needed for a 16-bit file", rgb_file(image(3, 2, 16)), 0, "", 3, 2, untouched(),
+         null_argument::pixels},
+        {"no buffer needed for a top-down file", rgb_file(image(3, -2, 24)), 0, "", 3, -2, untouched(),
+         null_argument::pixels},
+        {"no buffer needed for height 0", indexed_file(2, two_colours, {}, image(2, 0, 8)), 0, "", 2, 0, untouched(),
+         null_argument::pixels},
+        {"no buffer needed for width 0", image(0, 5, 8).build(), 0, "", 0, 5, untouched(), null_argument::pixels},
+        {"no width cell: refused before the file is read", rgb_file(), -3, "", unset, unset, untouched(),
+         null_argument::width},
+        {"no height cell: refused before the file is read", rgb_file(), -3, "", unset, unset, untouched(),
+         null_argument::height},
+        {"no width cell, not even a BMP: nothing printed",
+         [] { bmp_builder b = image(3, 2, 24); b.signature[0] = 'M'; b.signature[1] = 'B';
+             return rgb_file(b); }(), -3, "", unset, unset, untouched(), null_argument::width},
     };
 }
 
@@ -185,7 +207,10 @@ TEST_F(ReadBmpFile, LoadsOrRefusesEachCase) {
         std::int32_t width = unset;
         std::int32_t height = unset;
         testing::internal::CaptureStdout();
-        const bmp_status status = read_BMP_file(file.c_str(), buffer.data(), &width, &height);
+        const bmp_status status =
+            read_BMP_file(file.c_str(), c.null == null_argument::pixels ? nullptr : buffer.data(),
+                          c.null == null_argument::width ? nullptr : &width,
+                          c.null == null_argument::height ? nullptr : &height);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_EQ(width, c.width) << c.name;
@@ -197,13 +222,16 @@ TEST_F(ReadBmpFile, LoadsOrRefusesEachCase) {
 }
 
 TEST_F(ReadBmpFile, FilesThatCannotBeOpenedPrintAndLeaveTheCells) {
-    for (const std::string& file : {dir.path("missing.bmp"), dir.path("")}) {  // a folder
+    const std::string missing = dir.path("missing.bmp");
+    const std::string folder = dir.path("");
+    for (const char* file : {missing.c_str(), folder.c_str(), static_cast<const char*>(nullptr)}) {
+        const std::string name = file != nullptr ? file : "no name";
         std::uint8_t pixel = fill;
         std::int32_t width = unset;
         std::int32_t height = unset;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(read_BMP_file(file.c_str(), &pixel, &width, &height), -1) << file;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed) << file;
+        EXPECT_EQ(read_BMP_file(file, &pixel, &width, &height), -1) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed) << name;
         EXPECT_EQ(width, unset);
         EXPECT_EQ(height, unset);
         EXPECT_EQ(pixel, fill);

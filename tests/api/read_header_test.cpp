@@ -51,6 +51,7 @@ struct header_case {
     bmp_status status;
     std::string message;
     bmp_info record;  // the record afterwards
+    bool no_record = false;  // called with a null record
 };
 
 class ReadBmpHeader : public ::testing::Test {
@@ -83,12 +84,14 @@ TEST_F(ReadBmpHeader, ReportsFieldsOrRefusesAsTheFileDeserves) {
         {"file header cut", truncated(valid, 13), -3, read_failed, caller_record},
         {"information header cut", truncated(valid, 53), -2, read_failed, caller_record},
         {"headers only", truncated(valid, 54), 0, "", {640, 480, 24, 299, 480}},
+        {"no record: refused before the file is read", valid, -3, "", caller_record, true},
+        {"no record, not even a BMP: nothing printed", {}, -3, "", caller_record, true},
     };
     for (const auto& c : cases) {
         const std::string file = dir.write("case.bmp", c.file);
         bmp_info record = caller_record;
         testing::internal::CaptureStdout();
-        const bmp_status status = read_BMP_header(file.c_str(), &record);
+        const bmp_status status = read_BMP_header(file.c_str(), c.no_record ? nullptr : &record);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
         EXPECT_TRUE(same(record, c.record)) << c.name;
@@ -96,12 +99,15 @@ TEST_F(ReadBmpHeader, ReportsFieldsOrRefusesAsTheFileDeserves) {
 }
 
 TEST_F(ReadBmpHeader, FilesThatCannotBeOpenedPrintAndLeaveTheRecord) {
-    for (const std::string& file : {dir.path("missing.bmp"), dir.path("")}) {  // a folder
+    const std::string missing = dir.path("missing.bmp");
+    const std::string folder = dir.path("");
+    for (const char* file : {missing.c_str(), folder.c_str(), static_cast<const char*>(nullptr)}) {
+        const std::string name = file != nullptr ? file : "no name";
         bmp_info record = caller_record;
         testing::internal::CaptureStdout();
-        EXPECT_EQ(read_BMP_header(file.c_str(), &record), -1) << file;
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed) << file;
-        EXPECT_TRUE(same(record, caller_record)) << file;
+        EXPECT_EQ(read_BMP_header(file, &record), -1) << name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed) << name;
+        EXPECT_TRUE(same(record, caller_record)) << name;
     }
 }
 

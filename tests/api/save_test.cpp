@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "support/bmp_builder.h"
+#include "support/last_error.h"
 #include "support/scratch_dir.h"
 #include "tavbmp.h"
 
@@ -76,24 +78,28 @@ TEST_F(SaveBmp, WritesExactlyTheseBytes) {
          concat({saved_header(62, 54, 1, 2, 24, 0, 0), {4, 5, 6, 0, 1, 2, 3, 0}})},
         {"24-bit negative stride walks upward", {1, 2, 3, 4, 5, 6}, 1, 2, 0, 24, -3,
          concat({saved_header(62, 54, 1, 2, 24, 0, 0), {1, 2, 3, 0, 4, 5, 6, 0}})},
-        {"width 0: headers only", {}, 0, 5, 0, 24, 0, saved_header(54, 54, 0, 5, 24, 0, 0)},
-        {"height 0: headers and palette only", {}, 7, 0, 0, 8, 7,
+        {"width 0 without pixels: headers only", {}, 0, 5, 0, 24, 0, saved_header(54, 54, 0, 5, 24, 0, 0)},
+        {"height 0 without pixels: headers and palette only", {}, 7, 0, 0, 8, 7,
          concat({saved_header(1078, 1078, 7, 0, 8, 0, 256), grey_ramp()})},
     };
     for (const auto& c : cases) {
         const std::string file = dir.path("saved.bmp");
         // A negative stride starts from the last row in memory.
-        const std::uint8_t* first_row = c.stride < 0 ? c.pixels.data() + 3 : c.pixels.data();
+        const std::uint8_t* first_row = c.pixels.empty() ? nullptr
+                                        : c.stride < 0   ? c.pixels.data() + 3
+                                                         : c.pixels.data();
         errno = 0;
         EXPECT_EQ(save_bmp(file.c_str(), first_row, c.width, c.height, c.dpi, c.depth, c.stride), 0) << c.name;
         EXPECT_EQ(read_whole_file(file), c.file) << c.name;
     }
 }
 
-TEST_F(SaveBmp, InvalidArgumentsLeaveAnExistingFileAlone) {
+// A refused save neither creates, truncates nor writes its file.
+TEST_F(SaveBmp, InvalidArgumentsLeaveTheFileAlone) {
     struct refused_case {
         const char* name;
         std::int32_t width, height, dpi, depth;
+        bool no_pixels = false;
     };
     const refused_case cases[] = {
         {"depth 4", 1, 1, 72, 4},           {"depth 16", 1, 1, 72, 16},
@@ -101,18 +107,26 @@ TEST_F(SaveBmp, InvalidArgumentsLeaveAnExistingFileAlone) {
         {"negative width", -1, 1, 72, 24},  {"negative height", 1, -1, 72, 24},
         {"file past 4 GiB", 40000, 40000, 72, 24},
         {"resolution past 2^31 pixels per metre", 1, 1, 0x7FFFFFFF, 24},
+        {"no pixels for 24-bit rows", 4, 4, 300, 24, true},
+        {"no pixels for 1-bit rows", 9, 1, 300, 1, true},
     };
     const bytes original = {'k', 'e', 'e', 'p'};
-    const std::uint8_t pixels[4] = {};
+    const std::uint8_t pixels[16] = {};
     for (const auto& c : cases) {
-        const std::string file = dir.write("existing.bmp", original);
-        errno = 0;
-        EXPECT_EQ(save_bmp(file.c_str(), pixels, c.width, c.height, c.dpi, c.depth, 4), -1) << c.name;
-#ifndef _WIN32
-        EXPECT_EQ(errno, EINVAL) << c.name;
-#endif
-        EXPECT_EQ(read_whole_file(file), original) << c.name;
+        const std::uint8_t* source = c.no_pixels ? nullptr : pixels;
+        const std::string existing = dir.write("existing.bmp", original);
+        const std::string missing = dir.path("missing.bmp");
+        for (const std::string& file : {existing, missing}) {
+            set_save_error(some_error);
+            EXPECT_EQ(save_bmp(file.c_str(), source, c.width, c.height, c.dpi, c.depth, 12), -1) << c.name;
+            EXPECT_EQ(save_error(), invalid_parameter) << c.name;
+        }
+        EXPECT_EQ(read_whole_file(existing), original) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(missing)) << c.name;
     }
+    set_save_error(some_error);
+    EXPECT_EQ(save_bmp(nullptr, pixels, 1, 1, 72, 24, 4), -1) << "no file name";
+    EXPECT_EQ(save_error(), invalid_parameter) << "no file name";
 }
 
 TEST_F(SaveBmp, ReplacesALargerFileEntirely) {

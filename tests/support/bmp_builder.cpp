@@ -28,12 +28,14 @@ bytes bmp_builder::build() const {
     put32(out, 14, header_size);
     put32(out, 18, static_cast<std::uint32_t>(width));
     put32(out, 22, static_cast<std::uint32_t>(height));
-    put16(out, 26, 1);
+    put16(out, 26, planes);
     put16(out, 28, bit_count);
     put32(out, 30, compression);
+    put32(out, 34, image_size);
     put32(out, 38, static_cast<std::uint32_t>(pixels_per_metre));
-    put32(out, 42, static_cast<std::uint32_t>(pixels_per_metre));
+    put32(out, 42, static_cast<std::uint32_t>(y_pixels_per_metre.value_or(pixels_per_metre)));
     put32(out, 46, colours_used);
+    put32(out, 50, colours_important);
     out.insert(out.end(), palette.begin(), palette.end());
     out.insert(out.end(), gap.begin(), gap.end());
     out.insert(out.end(), pixels.begin(), pixels.end());

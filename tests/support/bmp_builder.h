@@ -19,6 +19,11 @@ struct bmp_builder {
     std::uint32_t header_size = 40;  // extra header bytes beyond 40 are zeros
     std::uint32_t colours_used = 0;
     std::int32_t pixels_per_metre = 2835;
+    // Fields the readers ignore.
+    std::optional<std::int32_t> y_pixels_per_metre;  // default: pixels_per_metre
+    std::uint16_t planes = 1;
+    std::uint32_t image_size = 0;
+    std::uint32_t colours_important = 0;
     bytes palette;  // raw 4-byte entries: blue, green, red, reserved
     bytes gap;      // bytes between the palette and the pixels
     bytes pixels;   // rows as stored: bottom row first, padded

@@ -1,7 +1,10 @@
 /*
  * A Windows host of tavbmp.dll, written as a host program would be: the DLL
  * is loaded with LoadLibraryA and each entry point is found with
- * GetProcAddress, both by its stdcall export name and by its plain alias.
+ * GetProcAddress, by its decorated name (_save_bmp@28), by its plain name
+ * (save_bmp) and by its ordinal. Both DLLs export all three: the 32-bit one
+ * under the stdcall names with plain aliases, the 64-bit one under the plain
+ * names with the decorated ones as aliases, at the same ordinals.
  * The checks are those only a real Windows process can make: the last-error
  * code, file sharing between handles, threads, and the loader itself.
  *
@@ -180,11 +183,12 @@ static FARPROC find(HMODULE dll, const char *name) {
     return entry;
 }
 
-static void check_same_function(FARPROC decorated, FARPROC alias, WORD ordinal, HMODULE dll,
+static void check_same_function(FARPROC decorated, FARPROC plain, WORD ordinal, HMODULE dll,
                                 const char *what) {
     char line[128];
-    snprintf(line, sizeof line, "%s: alias and ordinal %u are the same function", what, ordinal);
-    check(decorated == alias && decorated == GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), line);
+    snprintf(line, sizeof line, "%s: both names and ordinal %u are the same function", what,
+             ordinal);
+    check(decorated == plain && decorated == GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), line);
 }
 
 static void round_trip(const entry_points *api, int depth) {
@@ -370,7 +374,7 @@ static void refused_by_sharing(const entry_points *api) {
 
 static entry_points find_entry_points(HMODULE dll, int decorated) {
     entry_points api;
-    api.how_found = decorated ? "stdcall names" : "plain aliases";
+    api.how_found = decorated ? "decorated names" : "plain names";
     api.read_header = (read_header_fn)(void (*)(void))find(
         dll, decorated ? "_read_BMP_header@8" : "read_BMP_header");
     api.read_file =
@@ -392,29 +396,29 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    entry_points by_name = find_entry_points(dll, 1);
-    entry_points by_alias = find_entry_points(dll, 0);
+    entry_points by_decorated = find_entry_points(dll, 1);
+    entry_points by_plain = find_entry_points(dll, 0);
     check(
         GetProcAddress(dll, "DllMain") == NULL && GetProcAddress(dll, MAKEINTRESOURCEA(7)) == NULL,
         "nothing else is exported");
-    if (by_name.read_header && by_name.read_file && by_name.save && by_alias.read_header &&
-        by_alias.read_file && by_alias.save) {
-        check_same_function((FARPROC)(void (*)(void))by_name.read_file,
-                            (FARPROC)(void (*)(void))by_alias.read_file, 1, dll, "read_BMP_file");
-        check_same_function((FARPROC)(void (*)(void))by_name.read_header,
-                            (FARPROC)(void (*)(void))by_alias.read_header, 2, dll,
+    if (by_decorated.read_header && by_decorated.read_file && by_decorated.save &&
+        by_plain.read_header && by_plain.read_file && by_plain.save) {
+        check_same_function((FARPROC)(void (*)(void))by_decorated.read_file,
+                            (FARPROC)(void (*)(void))by_plain.read_file, 1, dll, "read_BMP_file");
+        check_same_function((FARPROC)(void (*)(void))by_decorated.read_header,
+                            (FARPROC)(void (*)(void))by_plain.read_header, 2, dll,
                             "read_BMP_header");
-        check_same_function((FARPROC)(void (*)(void))by_name.save,
-                            (FARPROC)(void (*)(void))by_alias.save, 3, dll, "save_bmp");
+        check_same_function((FARPROC)(void (*)(void))by_decorated.save,
+                            (FARPROC)(void (*)(void))by_plain.save, 3, dll, "save_bmp");
         const int depths[3] = {1, 8, 24};
         for (int k = 0; k < 3; ++k) {
-            round_trip(&by_name, depths[k]);
-            round_trip(&by_alias, depths[k]);
+            round_trip(&by_decorated, depths[k]);
+            round_trip(&by_plain, depths[k]);
         }
-        last_error_after_save(&by_name);
-        full_disk(&by_name);
-        two_threads_read_one_file(&by_name);
-        refused_by_sharing(&by_name);
+        last_error_after_save(&by_decorated);
+        full_disk(&by_decorated);
+        two_threads_read_one_file(&by_decorated);
+        refused_by_sharing(&by_decorated);
     }
 
     check(FreeLibrary(dll) == TRUE, "FreeLibrary unloads the DLL");

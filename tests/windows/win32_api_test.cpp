@@ -34,29 +34,6 @@ TEST_F(Win32SaveBmp, SuccessClearsTheLastErrorAndAMissingFolderKeepsTheOpenError
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(Win32SaveBmp, InvalidArgumentsSetInvalidParameterAndLeaveTheFileAlone) {
-    struct refused_case {
-        const char* name;
-        std::int32_t width, height, dpi, depth;
-    };
-    const refused_case cases[] = {
-        {"depth 4", 1, 1, 72, 4},
-        {"negative width", -1, 1, 72, 24},
-        {"file past 4 GiB", 40000, 40000, 72, 24},
-        {"resolution past 2^31 pixels per metre", 1, 1, 0x7FFFFFFF, 24},
-    };
-    const bytes original = {'k', 'e', 'e', 'p'};
-    const std::uint8_t pixels[4] = {};
-    for (const auto& c : cases) {
-        const std::string file = dir.write("existing.bmp", original);
-        SetLastError(ERROR_SUCCESS);
-        EXPECT_EQ(save_bmp(file.c_str(), pixels, c.width, c.height, c.dpi, c.depth, 4), -1)
-            << c.name;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << c.name;
-        EXPECT_EQ(read_whole_file(file), original) << c.name;
-    }
-}
-
 // Wine maps drive Z: to the Unix root, where /dev/full refuses every byte.
 // Bytes that never reach the disk fail the save, whether the stream's buffer
 // overflows during the rows or only at the final close.

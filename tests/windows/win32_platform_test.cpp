@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::uint8_t untouched = 0xAA;
 constexpr std::size_t many_pieces = 3 * 1024 + 7;
+// Larger than the buffer of a save's stream (256 KiB).
+constexpr std::uint32_t past_the_stream_buffer = 512 * 1024 + 3;
 
 bytes counting_bytes(std::size_t count) {
     bytes out(count);
@@ -89,8 +91,9 @@ TEST(Win32ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheF
 
 TEST(Win32GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
     scratch_dir dir;
-    const std::vector<std::uint32_t> sizes = piece_sizes(many_pieces);
-    const bytes source = counting_bytes(4 * many_pieces);
+    std::vector<std::uint32_t> sizes = piece_sizes(many_pieces);
+    sizes.push_back(past_the_stream_buffer);
+    const bytes source = counting_bytes(4 * many_pieces + past_the_stream_buffer);
     std::vector<platform::write_piece> pieces;
     bytes expected;
     std::size_t at = 0;
@@ -108,8 +111,8 @@ TEST(Win32GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
     EXPECT_TRUE(platform::close(stream));
     EXPECT_EQ(read_whole_file(path), expected);
 
-    // Wine maps drive Z: to the Unix root; /dev/full takes no byte. The pieces
-    // overflow the stream's buffer, so the gathered write itself fails.
+    // Wine maps drive Z: to the Unix root; /dev/full takes no byte. The last
+    // piece overflows the stream's buffer, so the gathered write itself fails.
     stream = platform::open_for_writing("Z:\\dev\\full");
     if (stream == nullptr) {
         GTEST_SKIP() << "Z:\\dev\\full is not available (it exists under Wine only)";

@@ -1,0 +1,240 @@
+// One file of each kind, built byte by byte, through `tavbmp-info --json`:
+// each line says the reason, the statuses and lines the README gives for that
+// kind of file, and the buffer a caller provides.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "json_line.h"
+#include "run_program.h"
+#include "support/bmp_builder.h"
+#include "support/scratch_dir.h"
+
+namespace tavbmp::test {
+namespace {
+
+constexpr const char* open_failed = "ERROR: CreateFile () failed..";
+constexpr const char* read_failed = "ERROR: ReadFile () failed..";
+constexpr const char* not_bmp = "ERROR: NOT BMP file";
+
+bmp_builder colour_image(std::int32_t width, std::int32_t height, std::size_t rows_present) {
+    bmp_builder image;
+    image.width = width;
+    image.height = height;
+    const std::size_t row_bytes = 4 * ((3 * static_cast<std::size_t>(width) + 3) / 4);
+    image.pixels.assign(row_bytes * rows_present, 0x5A);
+    return image;
+}
+
+bytes whole_colour_image() {
+    return colour_image(2, 2, 2).build();
+}
+
+bytes mono_image() {
+    bmp_builder image;
+    image.width = 9;
+    image.height = 2;
+    image.bit_count = 1;
+    image.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
+    image.pixels = padded_rows({{0xFF, 0x80}, {0x00, 0x00}}, 4);
+    return image.build();
+}
+
+bytes with(bmp_builder image, void (*change)(bmp_builder&)) {
+    change(image);
+    return image.build();
+}
+
+struct reason_case {
+    const char* name;
+    std::optional<bytes> content;  // nullopt: the file does not exist
+    const char* reason;
+    int header_status;
+    std::optional<int> load_status;
+    const char* header_message;  // nullptr: JSON null
+    const char* message;
+    std::optional<std::int64_t> buffer_bytes;
+    const char* layout;
+    std::optional<std::int64_t> width;  // null when the header is not one the library reads
+};
+
+std::vector<reason_case> reason_cases() {
+    const bytes colour = whole_colour_image();
+    return {
+        {"ok_bgr", colour, "ok", 0, 0, nullptr, nullptr, 16, "bgr", 2},
+        {"ok_mono", mono_image(), "ok", 0, 0, nullptr, nullptr, 4, "mono", 9},
+        {"cannot_open", std::nullopt, "cannot_open", -1, -1, open_failed, open_failed, std::nullopt,
+         nullptr, std::nullopt},
+        {"file_header_cut", truncated(colour, 10), "file_header_cut", -3, -3, read_failed,
+         read_failed, std::nullopt, nullptr, std::nullopt},
+        {"not_bmp",
+         with(colour_image(2, 2, 2),
+              [](bmp_builder& b) {
+                  b.signature[0] = 'M';
+                  b.signature[1] = 'B';
+              }),
+         "not_bmp", -3, -3, not_bmp, not_bmp, std::nullopt, nullptr, std::nullopt},
+        {"info_header_cut", truncated(colour, 30), "info_header_cut", -2, -3, read_failed,
+         read_failed, std::nullopt, nullptr, std::nullopt},
+        {"old_header", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.header_size = 12; }),
+         "old_header", -3, -3, nullptr, nullptr, std::nullopt, nullptr, std::nullopt},
+        {"compressed",
+         with(colour_image(2, 2, 2),
+              [](bmp_builder& b) {
+                  b.bit_count = 8;
+                  b.compression = 1;
+              }),
+         "compressed", -3, -3, nullptr, nullptr, std::nullopt, nullptr, 2},
+        {"depth_not_loaded", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.bit_count = 16; }),
+         "depth_not_loaded", 0, 0, nullptr, nullptr, 0, nullptr, 2},
+        {"negative_width", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.width = -2; }),
+         "negative_width", 0, -3, nullptr, nullptr, std::nullopt, nullptr, -2},
+        // A buffer of 2.7e9 bytes, asked for by a file of 70 bytes.
+        {"too_large",
+         with(colour_image(2, 2, 1), [](bmp_builder& b) { b.width = b.height = 30000; }),
+         "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000},
+        {"empty", with(colour_image(2, 2, 0), [](bmp_builder& b) { b.width = 0; }), "empty", 0, 0,
+         nullptr, nullptr, 0, nullptr, 0},
+        // No pixel offset: the rows are taken to follow a full 256-entry palette.
+        {"palette_cut",
+         with(colour_image(2, 1, 0),
+              [](bmp_builder& b) {
+                  b.bit_count = 8;
+                  b.palette = palette_of({{0, 0, 0}, {9, 9, 9}});
+                  b.pixel_offset = 0;
+              }),
+         "palette_cut", 0, -2, nullptr, read_failed, 8, "bgr", 2},
+        {"top_down", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.height = -2; }), "top_down",
+         0, 0, nullptr, nullptr, 0, nullptr, 2},
+        {"rows_cut", colour_image(2, 3, 1).build(), "rows_cut", 0, -2, nullptr, read_failed, 24,
+         "bgr", 2},
+    };
+}
+
+void expect_text_or_null(const json_object& line, const char* key, const char* expected,
+                         const std::string& which) {
+    if (expected == nullptr) {
+        EXPECT_TRUE(line.is_null(key)) << which << ": " << key;
+    } else {
+        EXPECT_EQ(line.text(key), expected) << which << ": " << key;
+    }
+}
+
+template <class number>
+void expect_number_or_null(const json_object& line, const char* key, std::optional<number> expected,
+                           const std::string& which) {
+    if (!expected) {
+        EXPECT_TRUE(line.is_null(key)) << which << ": " << key;
+    } else {
+        EXPECT_EQ(line.at(key).type, json_value::kind::integer) << which << ": " << key;
+        EXPECT_EQ(line.integer(key), *expected) << which << ": " << key;
+    }
+}
+
+const std::vector<std::string> documented_keys = {"file",
+                                                  "header_status",
+                                                  "load_status",
+                                                  "message",
+                                                  "reason",
+                                                  "width",
+                                                  "height",
+                                                  "depth",
+                                                  "compression",
+                                                  "header_size",
+                                                  "buffer_bytes",
+                                                  "layout",
+                                                  "explanation",
+                                                  "load_attempted",
+                                                  "header_message",
+                                                  "header_kind",
+                                                  "compression_code",
+                                                  "file_size",
+                                                  "stored_file_size",
+                                                  "pixel_offset",
+                                                  "planes",
+                                                  "image_size",
+                                                  "x_pixels_per_metre",
+                                                  "y_pixels_per_metre",
+                                                  "colours_used",
+                                                  "colours_important",
+                                                  "palette_entries"};
+
+TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
+    const scratch_dir folder;
+    const std::vector<reason_case> cases = reason_cases();
+    std::vector<std::string> arguments{"--json"};
+    for (const reason_case& one : cases) {
+        arguments.push_back(one.content ? folder.write(std::string(one.name) + ".bmp", *one.content)
+                                        : folder.path("missing.bmp"));
+    }
+    const program_run run = run_info(arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), cases.size()) << run.out;
+
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const reason_case& want = cases[k];
+        const std::optional<json_object> line = parse_json_line(lines[k]);
+        ASSERT_TRUE(line) << "not a valid JSON line: " << lines[k];
+        EXPECT_EQ(line->keys(), documented_keys) << want.name;
+        EXPECT_EQ(line->text("file"), arguments[k + 1]) << want.name;
+        EXPECT_EQ(line->text("reason"), want.reason) << want.name;
+        EXPECT_EQ(line->integer("header_status"), want.header_status) << want.name;
+        expect_number_or_null<int>(*line, "load_status", want.load_status, want.name);
+        expect_text_or_null(*line, "header_message", want.header_message, want.name);
+        expect_text_or_null(*line, "message", want.message, want.name);
+        expect_number_or_null(*line, "buffer_bytes", want.buffer_bytes, want.name);
+        expect_text_or_null(*line, "layout", want.layout, want.name);
+        expect_number_or_null(*line, "width", want.width, want.name);
+        EXPECT_EQ(line->at("load_attempted").number, 1) << want.name;
+        EXPECT_FALSE(line->text("explanation").empty()) << want.name;
+    }
+}
+
+// Fields the library reads, and those it ignores, come out as the file stores them.
+TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
+    const scratch_dir folder;
+    bmp_builder image = colour_image(3, 2, 2);
+    image.header_size = 124;
+    image.planes = 7;
+    image.image_size = 24;
+    image.pixels_per_metre = 11811;
+    image.y_pixels_per_metre = 2835;
+    image.colours_used = 5;
+    image.colours_important = 3;
+    image.palette = palette_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    const program_run run = run_info({"--json", folder.write("fields.bmp", image.build())});
+    const std::optional<json_object> line = parse_json_line(lines_of(run.out).at(0));
+    ASSERT_TRUE(line) << run.out;
+    const std::vector<std::pair<const char*, std::int64_t>> expected = {
+        {"width", 3},
+        {"height", 2},
+        {"depth", 24},
+        {"header_size", 124},
+        {"compression_code", 0},
+        {"file_size", 14 + 124 + 12 + 24},
+        {"stored_file_size", 14 + 124 + 12 + 24},
+        {"pixel_offset", 14 + 124 + 12},
+        {"planes", 7},
+        {"image_size", 24},
+        {"x_pixels_per_metre", 11811},
+        {"y_pixels_per_metre", 2835},
+        {"colours_used", 5},
+        {"colours_important", 3},
+        {"palette_entries", 3},
+        {"buffer_bytes", 24},
+    };
+    for (const auto& [key, value] : expected) {
+        EXPECT_EQ(line->integer(key), value) << key;
+    }
+    EXPECT_EQ(line->text("header_kind"), "v5");
+    EXPECT_EQ(line->text("compression"), "none");
+    EXPECT_EQ(line->text("reason"), "ok");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
+}  // namespace
+}  // namespace tavbmp::test

@@ -1,0 +1,132 @@
+/*
+ * A host built as Microsoft's toolchain builds one: compiled for the
+ * Microsoft ABI (clang --target=i686-pc-windows-msvc or x86_64-pc-windows-msvc)
+ * and linked by lld-link with its default settings against tavbmp.lib, the
+ * installed import library, and nothing else but KERNEL32. No Microsoft
+ * headers or C runtime exist on the build machine, so it is freestanding: it
+ * declares the few KERNEL32 functions it uses and starts at host_main.
+ *
+ * It calls the three entry points through the import library (on 32 bits the
+ * compiler refers to __imp__save_bmp@28, which must import _save_bmp@28),
+ * checks every result, prints one line per check and a closing
+ * "N passed, N failed" line, and exits with 0 only when all passed.
+ */
+#include "tavbmp.h"
+
+#if defined(_M_IX86)
+#define WINAPI __stdcall
+#else
+#define WINAPI
+#endif
+#define STD_OUTPUT_HANDLE ((unsigned long)-11)
+
+typedef void *HANDLE;
+__declspec(dllimport) HANDLE WINAPI GetStdHandle(unsigned long which);
+__declspec(dllimport) int WINAPI WriteFile(HANDLE file, const void *bytes, unsigned long count,
+                                           unsigned long *written, void *overlapped);
+__declspec(dllimport) int WINAPI DeleteFileA(const char *name);
+__declspec(dllimport) void WINAPI ExitProcess(unsigned int code);
+
+enum { WIDTH = 37, HEIGHT = 11, DPI = 300, DPI_READ_BACK = 299 };
+
+static HANDLE output;
+static int passed_checks, failed_checks;
+
+static void print(const char *text) {
+    unsigned long length = 0, written = 0;
+    while (text[length] != '\0')
+        ++length;
+    WriteFile(output, text, length, &written, 0);
+}
+
+static void print_number(int number) {
+    char digits[12];
+    int at = (int)sizeof digits - 1;
+    digits[at] = '\0';
+    do {
+        digits[--at] = (char)('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    print(digits + at);
+}
+
+static void check(int condition, const char *what, int depth) {
+    condition ? ++passed_checks : ++failed_checks;
+    print(condition ? "ok    " : "FAIL  ");
+    print(what);
+    if (depth > 0) {
+        print(" at depth ");
+        print_number(depth);
+    }
+    print("\n");
+}
+
+static int32_t caller_stride(int depth) {
+    return depth == 1 ? (WIDTH + 7) / 8 : depth == 8 ? WIDTH : 3 * WIDTH;
+}
+
+static int32_t loaded_stride(int depth) {
+    return depth == 1 ? (WIDTH + 7) / 8 : 4 * ((3 * WIDTH + 3) / 4);
+}
+
+/* The loaded buffer holds what was saved: bits at depth 1, each grey level
+ * three times at depth 8, the same blue, green, red at depth 24. */
+static int loaded_matches(int depth, const uint8_t *saved, const uint8_t *loaded) {
+    for (int32_t y = 0; y < HEIGHT; ++y) {
+        const uint8_t *in = saved + y * caller_stride(depth);
+        const uint8_t *out = loaded + y * loaded_stride(depth);
+        for (int32_t x = 0; x < WIDTH; ++x) {
+            if (depth == 1) {
+                const int mask = 0x80 >> (x % 8);
+                if ((in[x / 8] & mask) != (out[x / 8] & mask))
+                    return 0;
+                continue;
+            }
+            for (int channel = 0; channel < 3; ++channel) {
+                const uint8_t expected = depth == 8 ? in[x] : in[3 * x + channel];
+                if (out[3 * x + channel] != expected)
+                    return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+static void round_trip(int depth) {
+    static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
+    static const char name[] = "msvc-abi-host.bmp";
+    for (int32_t k = 0; k < caller_stride(depth) * HEIGHT; ++k)
+        saved[k] = (uint8_t)(k * 37 + depth);
+    for (int32_t k = 0; k < (int32_t)sizeof loaded; ++k)
+        loaded[k] = 0xAA;
+
+    check(save_bmp(name, saved, WIDTH, HEIGHT, DPI, depth, caller_stride(depth)) == BMP_OK,
+          "save_bmp returns 0", depth);
+    bmp_info info = {0, 0, 0, 0, 0};
+    check(read_BMP_header(name, &info) == BMP_OK && info.width == WIDTH && info.height == HEIGHT &&
+              info.bits_per_pixel == depth && info.resolution == DPI_READ_BACK &&
+              info.height_again == HEIGHT,
+          "read_BMP_header returns 0 and the saved size, depth and resolution", depth);
+    int32_t width = 0, height = 0;
+    check(read_BMP_file(name, loaded, &width, &height) == BMP_OK && width == WIDTH &&
+              height == HEIGHT && loaded_matches(depth, saved, loaded),
+          "read_BMP_file returns 0 and every saved pixel", depth);
+    DeleteFileA(name);
+}
+
+void host_main(void) {
+    output = GetStdHandle(STD_OUTPUT_HANDLE);
+    round_trip(1);
+    round_trip(8);
+    round_trip(24);
+    /* The refusal travels back through the import library's thunk as well. */
+    static const uint8_t pixel[3] = {1, 2, 3};
+    check(save_bmp("msvc-abi-host-refused.bmp", pixel, 1, 1, DPI, 4, 3) == BMP_ERR_FILE,
+          "save_bmp refuses depth 4 with -1", 0);
+
+    print_number(passed_checks);
+    print(" passed, ");
+    print_number(failed_checks);
+    print(" failed\n");
+    ExitProcess(failed_checks == 0 ? 0 : 1);
+}

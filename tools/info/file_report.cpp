@@ -1,0 +1,28 @@
+#include "file_report.h"
+
+#include "explanations.h"
+
+namespace tavbmp::info {
+
+file_report examine_file(const std::string& name, output_catcher& catcher) {
+    file_report report;
+    report.name = name;
+    report.facts = read_header_facts(name);
+    report.results = call_library(name, catcher);
+    report.why = settle_reason(reason_from_headers(report.facts), report.results);
+    report.explanation = explain(report);
+    return report;
+}
+
+std::string printed_line(const std::string& caught) {
+    std::string line = caught;
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();  // a C runtime that ends its lines the Windows way
+        }
+    }
+    return line;
+}
+
+}  // namespace tavbmp::info

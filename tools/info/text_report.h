@@ -1,0 +1,22 @@
+// A file's report as text for people, and the summary of several files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "reasons.h"
+
+namespace tavbmp::info {
+
+struct file_report;
+
+// The file's name, then one indented line per fact; ends in a line feed.
+std::string text_report(const file_report& report);
+
+using reason_counts = std::array<std::size_t, reason_count>;
+
+// How many files load and how many do not, then the count of each reason met.
+std::string text_summary(const reason_counts& counts);
+
+}  // namespace tavbmp::info

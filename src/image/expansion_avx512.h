@@ -144,13 +144,10 @@ TAVBMP_AVX512_TARGET inline void split_channels(const std::uint8_t* entries,
 // step of a row loads only its index bytes and stores only its pixels, so
 // exactly 3 bytes per pixel are written and nothing after the row is read.
 // The palette stays in registers across the rows: narrow rows are one step.
-TAVBMP_AVX512_TARGET inline void expand_8_bit_rows(const planar_palette& palette,
-                                                   const std::uint8_t* source,
-                                                   std::ptrdiff_t source_stride,
-                                                   std::uint8_t* destination,
-                                                   std::ptrdiff_t destination_stride,
-                                                   std::int64_t pixel_count,
-                                                   std::int32_t row_count) noexcept {
+TAVBMP_AVX512_TARGET inline void expand_8_bit_rows(
+    const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
+    std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
+    std::int32_t row_count) noexcept {
     const channel_registers blue = load_channel(palette[0].data());
     const channel_registers green = load_channel(palette[1].data());
     const channel_registers red = load_channel(palette[2].data());
@@ -170,13 +167,10 @@ TAVBMP_AVX512_TARGET inline void expand_8_bit_rows(const planar_palette& palette
 
 // The same for 4-bit indices, two to a byte, high nibble first: 32 source
 // bytes give 64 pixels.
-TAVBMP_AVX512_TARGET inline void expand_4_bit_rows(const planar_palette& palette,
-                                                   const std::uint8_t* source,
-                                                   std::ptrdiff_t source_stride,
-                                                   std::uint8_t* destination,
-                                                   std::ptrdiff_t destination_stride,
-                                                   std::int64_t pixel_count,
-                                                   std::int32_t row_count) noexcept {
+TAVBMP_AVX512_TARGET inline void expand_4_bit_rows(
+    const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
+    std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
+    std::int32_t row_count) noexcept {
     // Entries 0-15 of each channel are used.
     const __m512i blue = _mm512_loadu_si512(palette[0].data());
     const __m512i green = _mm512_loadu_si512(palette[1].data());

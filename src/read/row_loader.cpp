@@ -55,8 +55,8 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
     // The rows that the opening read brought whole are converted where they
     // stand: a small image is all there and needs no buffer.
-    const auto held_rows =
-        static_cast<std::int32_t>(std::min<std::int64_t>(file.held_count() / file_row, shape.height));
+    const auto held_rows = static_cast<std::int32_t>(
+        std::min<std::int64_t>(file.held_count() / file_row, shape.height));
     const auto convert_held = [&] {
         convert(file.held(), 0, held_rows);
         file.consume(static_cast<std::uint32_t>(held_rows * file_row));

@@ -140,10 +140,24 @@ TAVBMP_AVX512_TARGET inline void split_channels(const std::uint8_t* entries,
     }
 }
 
-// Expands the pixels of each of `row_count` rows, 64 at a time; the last
-// step of a row loads only its index bytes and stores only its pixels, so
-// exactly 3 bytes per pixel are written and nothing after the row is read.
-// The palette stays in registers across the rows: narrow rows are one step.
+// Expands the indices of one step (`pixels`, up to 64) through the channel
+// registers; a step of fewer than 64 loads only its index bytes and stores
+// only its pixels.
+TAVBMP_AVX512_TARGET inline void expand_8_bit_step(const channel_registers& blue,
+                                                   const channel_registers& green,
+                                                   const channel_registers& red, __m512i indices,
+                                                   std::uint8_t* destination,
+                                                   std::int64_t pixels) noexcept {
+    const __mmask64 upper_half = _mm512_movepi8_mask(indices);
+    store_interleaved(look_up(blue, indices, upper_half), look_up(green, indices, upper_half),
+                      look_up(red, indices, upper_half), destination, pixels);
+}
+
+// Expands the pixels of each of `row_count` rows, 64 at a time; the last step
+// of a row, when shorter, loads only its index bytes and stores only its
+// pixels, so exactly 3 bytes per pixel are written and nothing after the row
+// is read. The palette stays in registers across the rows: narrow rows are
+// one step.
 TAVBMP_AVX512_TARGET inline void expand_8_bit_rows(
     const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
     std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
@@ -151,22 +165,34 @@ TAVBMP_AVX512_TARGET inline void expand_8_bit_rows(
     const channel_registers blue = load_channel(palette[0].data());
     const channel_registers green = load_channel(palette[1].data());
     const channel_registers red = load_channel(palette[2].data());
+    const std::int64_t whole = pixel_count / group_pixels * group_pixels;
+    const std::int64_t rest = pixel_count - whole;
     for (std::int32_t r = 0; r < row_count; ++r) {
-        const std::uint8_t* indices_row = source + r * source_stride;
+        const std::uint8_t* indices = source + r * source_stride;
         std::uint8_t* pixels = destination + r * destination_stride;
-        for (std::int64_t done = 0; done < pixel_count; done += group_pixels) {
-            const std::int64_t step = std::min(group_pixels, pixel_count - done);
-            const __m512i indices = _mm512_maskz_loadu_epi8(low_bits(step), indices_row + done);
-            const __mmask64 upper_half = _mm512_movepi8_mask(indices);
-            store_interleaved(look_up(blue, indices, upper_half),
-                              look_up(green, indices, upper_half),
-                              look_up(red, indices, upper_half), pixels + 3 * done, step);
+        for (std::int64_t done = 0; done < whole; done += group_pixels) {
+            expand_8_bit_step(blue, green, red, _mm512_loadu_si512(indices + done),
+                              pixels + 3 * done, group_pixels);
+        }
+        if (rest > 0) {
+            expand_8_bit_step(blue, green, red,
+                              _mm512_maskz_loadu_epi8(low_bits(rest), indices + whole),
+                              pixels + 3 * whole, rest);
         }
     }
 }
 
-// The same for 4-bit indices, two to a byte, high nibble first: 32 source
-// bytes give 64 pixels.
+// 32 source bytes of 4-bit indices, high nibble first, as 64 byte indices:
+// byte b becomes the 16-bit word (b >> 4) | (b & 15) << 8, in memory the
+// high nibble's index and then the low nibble's.
+TAVBMP_AVX512_TARGET inline __m512i unpack_nibbles(__m256i bytes) noexcept {
+    const __m512i words = _mm512_cvtepu8_epi16(bytes);
+    const __m512i low_nibble = _mm512_set1_epi16(0x0F);
+    return _mm512_or_si512(_mm512_srli_epi16(words, 4),
+                           _mm512_slli_epi16(_mm512_and_si512(words, low_nibble), 8));
+}
+
+// The same for 4-bit indices, two to a byte: 32 source bytes give 64 pixels.
 TAVBMP_AVX512_TARGET inline void expand_4_bit_rows(
     const planar_palette& palette, const std::uint8_t* source, std::ptrdiff_t source_stride,
     std::uint8_t* destination, std::ptrdiff_t destination_stride, std::int64_t pixel_count,
@@ -175,22 +201,24 @@ TAVBMP_AVX512_TARGET inline void expand_4_bit_rows(
     const __m512i blue = _mm512_loadu_si512(palette[0].data());
     const __m512i green = _mm512_loadu_si512(palette[1].data());
     const __m512i red = _mm512_loadu_si512(palette[2].data());
-    const __m512i low_nibble = _mm512_set1_epi16(0x0F);
+    const std::int64_t whole = pixel_count / group_pixels * group_pixels;
+    const std::int64_t rest = pixel_count - whole;
+    // The last step's source bytes: an odd pixel count takes the high nibble of one more.
+    const auto rest_bytes = static_cast<__mmask32>(low_bits((rest + 1) / 2));
     for (std::int32_t r = 0; r < row_count; ++r) {
-        const std::uint8_t* indices_row = source + r * source_stride;
+        const std::uint8_t* indices = source + r * source_stride;
         std::uint8_t* pixels = destination + r * destination_stride;
-        for (std::int64_t done = 0; done < pixel_count; done += group_pixels) {
-            const std::int64_t step = std::min(group_pixels, pixel_count - done);
-            // Byte b becomes the 16-bit word (b >> 4) | (b & 15) << 8: in memory,
-            // the high nibble's index and then the low nibble's.
-            const auto source_bytes = static_cast<__mmask32>(low_bits((step + 1) / 2));
-            const __m512i words =
-                _mm512_cvtepu8_epi16(_mm256_maskz_loadu_epi8(source_bytes, indices_row + done / 2));
-            const __m512i indices =
-                _mm512_or_si512(_mm512_srli_epi16(words, 4),
-                                _mm512_slli_epi16(_mm512_and_si512(words, low_nibble), 8));
-            store_interleaved(permute(indices, blue), permute(indices, green),
-                              permute(indices, red), pixels + 3 * done, step);
+        for (std::int64_t done = 0; done < whole; done += group_pixels) {
+            const __m512i step = unpack_nibbles(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + done / 2)));
+            store_interleaved(permute(step, blue), permute(step, green), permute(step, red),
+                              pixels + 3 * done, group_pixels);
+        }
+        if (rest > 0) {
+            const __m512i step =
+                unpack_nibbles(_mm256_maskz_loadu_epi8(rest_bytes, indices + whole / 2));
+            store_interleaved(permute(step, blue), permute(step, green), permute(step, red),
+                              pixels + 3 * whole, rest);
         }
     }
 }

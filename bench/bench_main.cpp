@@ -1,6 +1,7 @@
 // Times tavbmp against the cost of the bare system calls and against stb_image.
 //
 //   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] [--cpu-time]
+//                [--other LIBRARY]
 //
 // For each folder (by default one in memory, /dev/shm, and one on a disk file
 // system, /tmp) and each image it writes the BMP file there, then runs each
@@ -11,7 +12,11 @@
 // is one write() of the same bytes into a new file. Small images (icons,
 // thumbnails) are loaded many times per sample, since there a call's fixed
 // cost is what counts. Every result is checked once against the generated
-// image; a wrong result fails the run. Times are never asserted.
+// image; a wrong result fails the run. Times are never asserted. --other
+// times a second build of the library (another libtavbmp.so, loaded with
+// dlopen) in the same rounds: a before-and-after comparison that the
+// machine's other jobs disturb far less than two runs would.
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,6 +42,7 @@ namespace {
 using bench::image_case;
 
 struct options {
+    std::string other;  // a second build of the library, timed beside this one
     bool short_mode = false;
     int rounds = 11;
     std::vector<std::string> folders;  // as given; empty: the defaults
@@ -55,6 +61,9 @@ struct timing {
     std::vector<double> median_ratio;
 };
 
+// The columns of a line, in the order of `timing`'s entries.
+enum column { limit_column, tavbmp_column, stb_column, other_column, column_count };
+
 // What one (image, load or save) line of the table reports.
 struct measured_line {
     std::string image;
@@ -62,9 +71,16 @@ struct measured_line {
     const char* operation;
     double file_megabytes;
     double goal;  // tavbmp's ratio to the limit, at most
-    timing times;  // limit, tavbmp, stb (a negative time: not run)
+    timing times;  // by column (a negative time: not run)
     const char* note;
 };
+
+// The entry points of the build given with --other; null when none.
+struct other_library {
+    decltype(&read_BMP_file) load = nullptr;
+    decltype(&save_bmp) save = nullptr;
+};
+other_library other;
 
 // Wall-clock time, or with --cpu-time the time this thread ran: on a
 // machine shared with other jobs, the time it waited for a processor is noise.
@@ -125,6 +141,22 @@ timing time_contenders(const std::vector<contender>& contenders, int rounds, int
         result.median_ratio.push_back(median(ratios[k]));
     }
     return result;
+}
+
+// Times the contenders and files each one's medians under its column.
+timing time_columns(const std::vector<std::pair<column, contender>>& columns, int rounds,
+                    int calls, const std::function<void()>& prepare = [] {}) {
+    std::vector<contender> contenders;
+    for (const auto& each : columns) {
+        contenders.push_back(each.second);
+    }
+    const timing measured = time_contenders(contenders, rounds, calls, prepare);
+    timing by_column{std::vector<double>(column_count, -1), std::vector<double>(column_count, -1)};
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        by_column.median_ms[columns[k].first] = measured.median_ms[k];
+        by_column.median_ratio[columns[k].first] = measured.median_ratio[k];
+    }
+    return by_column;
 }
 
 // Calls a sample takes so that the limit's sample lasts about half a
@@ -234,26 +266,34 @@ void measure_loads(const image_case& image, const std::string& path,
     // still in the processor's cache weighs as much as the work itself.
     std::vector<std::uint8_t> destination =
         touched_buffer(expands ? loaded_size : std::max(loaded_size, file_bytes.size()));
-    const auto load = [&] {
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        return read_BMP_file(path.c_str(), destination.data(), &width, &height) == BMP_OK &&
-               width == image.width && height == image.height;
+    const auto load_with = [&](decltype(&read_BMP_file) entry) {
+        return [&, entry] {
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            return entry(path.c_str(), destination.data(), &width, &height) == BMP_OK &&
+                   width == image.width && height == image.height;
+        };
     };
-    const std::vector<contender> contenders = {
-        {"limit", [&] {
-             if (!expands) {
-                 return bench::read_whole_file(path, destination.data(), file_bytes.size());
-             }
-             const bool read_ok = bench::read_whole_file(path, file_bytes.data(), file_bytes.size());
-             std::memset(destination.data(), 0x5A, loaded_size);
-             return read_ok;
-         }},
-        {"tavbmp", load},
-        {"stb_image", [&] { return bench::stb_load(path); }},
+    const auto load = load_with(&read_BMP_file);
+    const contender limit = {"limit", [&] {
+                                 if (!expands) {
+                                     return bench::read_whole_file(path, destination.data(),
+                                                                   file_bytes.size());
+                                 }
+                                 const bool read_ok = bench::read_whole_file(
+                                     path, file_bytes.data(), file_bytes.size());
+                                 std::memset(destination.data(), 0x5A, loaded_size);
+                                 return read_ok;
+                             }};
+    std::vector<std::pair<column, contender>> columns = {
+        {limit_column, limit},
+        {tavbmp_column, {"tavbmp", load}},
+        {stb_column, {"stb_image", [&] { return bench::stb_load(path); }}},
     };
-    const timing times =
-        time_contenders(contenders, rounds, calls_per_sample(image, contenders[0]));
+    if (other.load != nullptr) {
+        columns.push_back({other_column, {"other build", load_with(other.load)}});
+    }
+    const timing times = time_columns(columns, rounds, calls_per_sample(image, limit));
 
     std::uint8_t* stb_rgb = nullptr;
     if (!load() || !bench::stb_load(path, &stb_rgb)) {
@@ -273,27 +313,30 @@ void measure_saves(const image_case& image, const std::string& folder,
                    std::vector<measured_line>& lines) {
     const std::string path = folder + "/saved.bmp";
     const auto stride = static_cast<std::int32_t>(bench::caller_stride(image.depth, image.width));
-    std::vector<contender> contenders = {
-        {"limit", [&] { return bench::write_whole_file(path, file_bytes.data(), file_bytes.size()); }},
-        {"tavbmp", [&] {
-             return save_bmp(path.c_str(), pixels.data(), image.width, image.height, 300,
-                             image.depth, stride) == BMP_OK;
-         }},
+    const auto save_with = [&](decltype(&save_bmp) entry) {
+        return [&, entry] {
+            return entry(path.c_str(), pixels.data(), image.width, image.height, 300, image.depth,
+                         stride) == BMP_OK;
+        };
+    };
+    std::vector<std::pair<column, contender>> columns = {
+        {limit_column,
+         {"limit", [&] { return bench::write_whole_file(path, file_bytes.data(), file_bytes.size()); }}},
+        {tavbmp_column, {"tavbmp", save_with(&save_bmp)}},
     };
     // stb_image_write takes grey or colour bytes (not bits) and writes 24-bit files.
     if (image.depth != 1) {
-        contenders.push_back({"stb_image_write", [&] {
-                                  return bench::stb_save(path, pixels.data(), image.width,
-                                                         image.height, image.depth / 8);
-                              }});
+        columns.push_back({stb_column, {"stb_image_write", [&] {
+                                            return bench::stb_save(path, pixels.data(), image.width,
+                                                                   image.height, image.depth / 8);
+                                        }}});
+    }
+    if (other.save != nullptr) {
+        columns.push_back({other_column, {"other build", save_with(other.save)}});
     }
     // Each save makes a new file: replacing the last one would charge its
     // removal (and on ext4 the flush to disk it starts) to the next contender.
-    timing times = time_contenders(contenders, rounds, 1, [&] { std::remove(path.c_str()); });
-    if (times.median_ms.size() < 3) {
-        times.median_ms.push_back(-1);
-        times.median_ratio.push_back(-1);
-    }
+    const timing times = time_columns(columns, rounds, 1, [&] { std::remove(path.c_str()); });
     if (save_bmp(path.c_str(), pixels.data(), image.width, image.height, 300, image.depth,
                  stride) != BMP_OK) {
         fail("save_bmp failed on " + path);
@@ -340,24 +383,36 @@ std::string format_rate(double megabytes, double ms) {
 }
 
 void print_table(const std::vector<measured_line>& lines) {
+    const bool with_other = other.load != nullptr;
     std::printf("| image | bits | op | MB | limit ms | tavbmp ms | stb ms | limit MB/s | tavbmp MB/s "
-                "| stb MB/s | tavbmp / limit | stb / limit | goal | met |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "| stb MB/s | tavbmp / limit | stb / limit | goal | met |%s\n",
+                with_other ? " other ms | other / limit |" : "");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
+                with_other ? "---|---|" : "");
     for (const measured_line& line : lines) {
         const std::vector<double>& ms = line.times.median_ms;
         const std::vector<double>& ratio = line.times.median_ratio;
-        const bool met = ratio[1] <= line.goal && (ms[2] < 0 || ms[1] < ms[2]);
+        const bool met = ratio[tavbmp_column] <= line.goal &&
+                         (ms[stb_column] < 0 || ms[tavbmp_column] < ms[stb_column]);
         char goal[32] = "-";
         if (line.goal >= 0) {
             std::snprintf(goal, sizeof goal, "<= %.2f", line.goal);
         }
-        std::printf("| %s | %d | %s | %.2f | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+        std::printf("| %s | %d | %s | %.2f | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |",
                     line.image.c_str(), line.depth, line.operation, line.file_megabytes,
-                    format_ms(ms[0]).c_str(), format_ms(ms[1]).c_str(), format_ms(ms[2]).c_str(),
-                    format_rate(line.file_megabytes, ms[0]).c_str(),
-                    format_rate(line.file_megabytes, ms[1]).c_str(),
-                    format_rate(line.file_megabytes, ms[2]).c_str(), format_ratio(ratio[1]).c_str(),
-                    format_ratio(ratio[2]).c_str(), goal, line.goal < 0 ? "-" : met ? "yes" : "NO");
+                    format_ms(ms[limit_column]).c_str(), format_ms(ms[tavbmp_column]).c_str(),
+                    format_ms(ms[stb_column]).c_str(),
+                    format_rate(line.file_megabytes, ms[limit_column]).c_str(),
+                    format_rate(line.file_megabytes, ms[tavbmp_column]).c_str(),
+                    format_rate(line.file_megabytes, ms[stb_column]).c_str(),
+                    format_ratio(ratio[tavbmp_column]).c_str(),
+                    format_ratio(ratio[stb_column]).c_str(), goal,
+                    line.goal < 0 ? "-" : met ? "yes" : "NO");
+        if (with_other) {
+            std::printf(" %s | %s |", format_ms(ms[other_column]).c_str(),
+                        format_ratio(ratio[other_column]).c_str());
+        }
+        std::printf("\n");
     }
     // Each note once, after the table.
     std::vector<std::string> notes;
@@ -386,9 +441,11 @@ options parse_options(int argc, char** argv) {
             how.only = argv[++k];
         } else if (argument == "--cpu-time") {
             use_cpu_time = true;
+        } else if (argument == "--other" && k + 1 < argc) {
+            how.other = argv[++k];
         } else {
             fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] "
-                 "[--cpu-time]");
+                 "[--cpu-time] [--other LIBRARY]");
         }
     }
     return how;
@@ -452,8 +509,25 @@ void measure_folder(const std::string& base, bool given, const options& how) {
 
 }  // namespace
 
+// Loads the build given with --other beside the one this program is linked with.
+void load_other(const std::string& library) {
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        fail("cannot load " + library + ": " + ::dlerror());
+    }
+    other.load = reinterpret_cast<decltype(&read_BMP_file)>(::dlsym(handle, "read_BMP_file"));
+    other.save = reinterpret_cast<decltype(&save_bmp)>(::dlsym(handle, "save_bmp"));
+    if (other.load == nullptr || other.save == nullptr) {
+        fail(library + " lacks read_BMP_file or save_bmp");
+    }
+}
+
 int main(int argc, char** argv) {
     const options how = parse_options(argc, argv);
+    if (!how.other.empty()) {
+        load_other(how.other);
+        std::printf("other build: %s\n", how.other.c_str());
+    }
     std::printf("tavbmp_bench: %s mode, %s\n\n", how.short_mode ? "short" : "full",
                 use_cpu_time ? "the thread's processor time" : "wall-clock time");
     const bool given = !how.folders.empty();

@@ -127,6 +127,62 @@ std::int32_t transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t s
 #endif
 }
 
+#if defined(__GNUC__)
+// Rows of 16 to 64 bytes: `words` 16-byte words a row, the last one ending at
+// the row's end (overlapping the one before when the row is not a multiple
+// of 16), and no test within a row: an icon's rows cost a few instructions.
+template <std::size_t words>
+void transfer_short_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                         std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                         std::size_t byte_count, std::int32_t row_count, byte_block flip) noexcept {
+    const std::size_t last = byte_count - sizeof(byte_block);
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        const std::uint8_t* from = source + r * source_stride;
+        std::uint8_t* to = destination + r * destination_stride;
+        for (std::size_t w = 0; w + 1 < words; ++w) {
+            transfer_word(from, to, w * sizeof(byte_block), flip);
+        }
+        transfer_word(from, to, last, flip);
+    }
+}
+#endif
+
+// Rows of 16 to 64 bytes through transfer_short_rows; false for other rows.
+bool transfer_rows_of_a_few_words(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                                  std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                                  std::size_t byte_count, std::int32_t row_count,
+                                  std::uint64_t flip) noexcept {
+#if defined(__GNUC__)
+    if (byte_count < sizeof(byte_block) || byte_count > 4 * sizeof(byte_block)) {
+        return false;
+    }
+    const byte_block flip_block = byte_block{} + static_cast<std::uint8_t>(flip);
+    switch ((byte_count + sizeof(byte_block) - 1) / sizeof(byte_block)) {
+        case 1:
+            transfer_short_rows<1>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        case 2:
+            transfer_short_rows<2>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        case 3:
+            transfer_short_rows<3>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        default:
+            transfer_short_rows<4>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+    }
+    return true;
+#else
+    (void)source, (void)source_stride, (void)destination, (void)destination_stride;
+    (void)byte_count, (void)row_count, (void)flip;
+    return false;
+#endif
+}
+
 void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
                   std::size_t byte_count) noexcept {
 #if defined(__GNUC__)
@@ -151,7 +207,9 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
     if (transfer_adjacent_rows(source, source_stride, destination, destination_stride, byte_count,
-                               row_count, flip) > 0) {
+                               row_count, flip) > 0 ||
+        transfer_rows_of_a_few_words(source, source_stride, destination, destination_stride,
+                                     byte_count, row_count, flip)) {
         return;
     }
     constexpr std::size_t fetch_distance = 2048;

@@ -101,7 +101,8 @@ TEST(RowRuns, EachRowMatchesItsSingleRowConversionAndTheGapsStayUntouched) {
          }},
     };
     // Around every word, block and vector group boundary of the loops, odd widths included.
-    const std::int32_t widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 257, 513};
+    const std::int32_t widths[] = {1,  2,  3,  7,   8,   9,   15,  16,  17,  21,  31,  32,  33,
+                                   63, 64, 65, 127, 128, 129, 255, 257, 384, 385, 512, 513};
     for (const run_layout& layout : layouts) {
         for (const run_kind& kind : kinds) {
             for (const std::int32_t width : widths) {

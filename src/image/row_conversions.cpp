@@ -17,7 +17,7 @@ using word_pair = std::uint64_t __attribute__((vector_size(16)));
 using word_quad = std::uint32_t __attribute__((vector_size(16)));
 #endif
 
-// `count` bytes at `at`, complemented when `flip` is all ones.
+// One word of bytes at offset `at`, complemented when `flip` is all ones.
 template <class word>
 void transfer_word(const std::uint8_t* source, std::uint8_t* destination, std::size_t at,
                    word flip) noexcept {
@@ -42,7 +42,7 @@ transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t 
     std::size_t k = 0;
 #if defined(__GNUC__)
     if (byte_count >= sizeof(byte_block)) {
-        const auto flip_block = static_cast<std::uint8_t>(flip) - byte_block{};
+        const byte_block flip_block = byte_block{} + static_cast<std::uint8_t>(flip);
         for (; k + 2 * sizeof(byte_block) <= byte_count; k += 2 * sizeof(byte_block)) {
             transfer_word(source, destination, k, flip_block);
             transfer_word(source, destination, k + sizeof(byte_block), flip_block);
@@ -80,17 +80,17 @@ transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t 
 // Rows of 4 or 8 bytes lying next to each other in both runs, one run going
 // up while the other goes down, as a narrow image's rows do: one register
 // holds several rows, and reversing its words puts them in the other order.
-// Returns how many rows it did (whole registers only), 0 when the rows are
-// not laid out so. A run whose source goes down is taken from its other end.
-std::int32_t transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
-                                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
-                                    std::size_t byte_count, std::int32_t row_count,
-                                    std::uint64_t flip) noexcept {
+// False, doing nothing, when the rows are not laid out so. A run whose source
+// goes down is taken from its other end.
+bool transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                            std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                            std::size_t byte_count, std::int32_t row_count,
+                            std::uint64_t flip) noexcept {
 #if defined(__GNUC__)
     const auto row = static_cast<std::ptrdiff_t>(byte_count);
     if ((byte_count != 4 && byte_count != 8) || source_stride != -destination_stride ||
         (source_stride != row && source_stride != -row) || row_count < 2) {
-        return 0;
+        return false;
     }
     if (source_stride < 0) {
         source += (row_count - 1) * source_stride;
@@ -119,11 +119,11 @@ std::int32_t transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t s
     for (; r < row_count; ++r) {
         transfer_row(source + r * row, destination - r * row, byte_count, flip);
     }
-    return row_count;
+    return true;
 #else
     (void)source, (void)source_stride, (void)destination, (void)destination_stride;
     (void)byte_count, (void)row_count, (void)flip;
-    return 0;
+    return false;
 #endif
 }
 
@@ -207,7 +207,7 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
     if (transfer_adjacent_rows(source, source_stride, destination, destination_stride, byte_count,
-                               row_count, flip) > 0 ||
+                               row_count, flip) ||
         transfer_rows_of_a_few_words(source, source_stride, destination, destination_stride,
                                      byte_count, row_count, flip)) {
         return;

@@ -10,10 +10,15 @@
 namespace bench {
 
 struct image_case {
-    std::string name;  // "A4", "8000x6000", "64x200000"
+    std::string name;  // "A4", "8000x6000", "64x200000", "16x16"
     std::int32_t width;
     std::int32_t height;
     int depth;  // 1, 4, 8 or 24
+    // An icon or thumbnail: only loaded, many calls to a sample, since a
+    // call's fixed cost is what matters there.
+    bool small = false;
+    // The full run's images have goals; the short run's stand-ins do not.
+    bool has_goal = true;
 };
 
 // Tightly packed caller rows: (width + 7) / 8, width or 3 * width bytes for

@@ -14,9 +14,22 @@ struct read_handle {
     std::intptr_t value;
 };
 
-// Opens an existing file for reading, sharing it with other readers only.
-// Returns false when it cannot be opened (missing, a folder, no access).
-bool open_for_reading(const char* file_name, read_handle* handle) noexcept;
+// The first bytes of a file, read as it is opened: a small file arrives
+// whole with the open, and a large one's headers with it.
+struct opening_read {
+    void* destination;
+    std::uint32_t byte_count;       // asked for; 0 reads nothing
+    std::uint32_t bytes_delivered;  // set by open_for_reading
+    bool read_ok;                   // set by open_for_reading: false on an error
+};
+
+// Opens an existing file for reading, sharing it with other readers only, and
+// reads up to start->byte_count bytes from its start in one request: a file
+// that holds them delivers them all, but a pipe may deliver fewer before its
+// end, so fewer bytes do not mean the end of the file (none do). Returns false
+// when it cannot be opened (missing, a folder, no access); otherwise the
+// handle stands where the read stopped.
+bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept;
 
 // Reads up to byte_count bytes. Returns false on an error; at the end of the
 // file it returns true with fewer bytes delivered than asked for.
@@ -49,9 +62,6 @@ struct write_stream;
 
 // Null when the file cannot be created.
 write_stream* open_for_writing(const char* file_name) noexcept;
-
-// Returns the number of bytes the stream accepted.
-std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept;
 
 // One source of a gathered write.
 struct write_piece {

@@ -113,9 +113,32 @@ int descriptor_of(write_stream* stream) noexcept {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(stream) - 1);
 }
 
+// A folder opens on POSIX but never holds a bitmap: it is refused as an open
+// failure, with errno telling why. Linux refuses to read one (EISDIR), so the
+// opening read tells without a call of its own; elsewhere, and when nothing
+// is read, fstat tells.
+bool refuse_folder(int descriptor, const opening_read& start) noexcept {
+#ifdef __linux__
+    if (start.byte_count > 0) {
+        return !start.read_ok && start.bytes_delivered == 0 && errno == EISDIR;
+    }
+#else
+    (void)start;
+#endif
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return true;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        errno = EISDIR;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
-bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
+bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
     int descriptor;
     do {
         descriptor = ::open(file_name, O_RDONLY | O_CLOEXEC);
@@ -123,10 +146,18 @@ bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
     if (descriptor < 0) {
         return false;
     }
-    // A folder opens on POSIX but never holds a bitmap; refuse it as an open failure.
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
-        const int open_error = S_ISDIR(status.st_mode) ? EISDIR : errno;
+    // One read(): a regular file gives all it has up to the count, and asking
+    // again only to hear of its end would cost a call on every small file.
+    ssize_t got = 0;
+    if (start->byte_count > 0) {
+        do {
+            got = ::read(descriptor, start->destination, start->byte_count);
+        } while (got < 0 && errno == EINTR);
+    }
+    start->read_ok = got >= 0;
+    start->bytes_delivered = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+    if (refuse_folder(descriptor, *start)) {
+        const int open_error = errno;
         ::close(descriptor);
         errno = open_error;
         return false;
@@ -208,21 +239,6 @@ std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
     // A write that takes nothing without an error still lost the bytes.
     if (accepted < asked && !failed) {
         errno = EIO;
-    }
-    return accepted;
-}
-
-std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept {
-    const auto* bytes = static_cast<const unsigned char*>(source);
-    std::size_t accepted = 0;
-    while (accepted < byte_count) {
-        const write_piece piece{bytes + accepted, static_cast<std::uint32_t>(std::min<std::size_t>(
-                                                      byte_count - accepted, UINT32_MAX))};
-        const std::uint64_t taken = write_gathered(stream, &piece, 1);
-        accepted += static_cast<std::size_t>(taken);
-        if (taken < piece.byte_count) {
-            break;
-        }
     }
     return accepted;
 }

@@ -39,9 +39,20 @@ void keep_stream_failure_code() noexcept {
     }
 }
 
+// Returns the number of bytes the stream accepted.
+std::size_t write_piece_to(write_stream* stream, const write_piece& piece) noexcept {
+    SetLastError(ERROR_SUCCESS);
+    const std::size_t accepted =
+        std::fwrite(piece.source, 1, piece.byte_count, reinterpret_cast<std::FILE*>(stream));
+    if (accepted != piece.byte_count) {
+        keep_stream_failure_code();
+    }
+    return accepted;
+}
+
 }  // namespace
 
-bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
+bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
     // Other readers may share the file; writers are refused, and a writer
     // holding the file refuses us. A folder cannot be opened this way.
     HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -50,6 +61,11 @@ bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
         return false;
     }
     handle->value = reinterpret_cast<std::intptr_t>(file);
+    // One ReadFile: a disk file gives all it has up to the count.
+    DWORD got = 0;
+    start->read_ok = start->byte_count == 0 ||
+                     ReadFile(file, start->destination, start->byte_count, &got, nullptr) == TRUE;
+    start->bytes_delivered = got;
     return true;
 }
 
@@ -111,22 +127,12 @@ write_stream* open_for_writing(const char* file_name) noexcept {
     return reinterpret_cast<write_stream*>(file);
 }
 
-std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept {
-    SetLastError(ERROR_SUCCESS);
-    const std::size_t accepted =
-        std::fwrite(source, 1, byte_count, reinterpret_cast<std::FILE*>(stream));
-    if (accepted != byte_count) {
-        keep_stream_failure_code();
-    }
-    return accepted;
-}
-
 std::uint64_t write_gathered(write_stream* stream, const write_piece* pieces,
                              std::size_t piece_count) noexcept {
     // The stream buffers small pieces and passes large ones straight through.
     std::uint64_t accepted = 0;
     for (std::size_t k = 0; k < piece_count; ++k) {
-        const std::size_t taken = write(stream, pieces[k].source, pieces[k].byte_count);
+        const std::size_t taken = write_piece_to(stream, pieces[k]);
         accepted += taken;
         if (taken < pieces[k].byte_count) {
             break;

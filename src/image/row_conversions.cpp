@@ -13,35 +13,174 @@ namespace {
 #if defined(__GNUC__)
 // 16 bytes: one SSE2 or NEON register; plain scalar code elsewhere.
 using byte_block = std::uint8_t __attribute__((vector_size(16)));
+using word_pair = std::uint64_t __attribute__((vector_size(16)));
+using word_quad = std::uint32_t __attribute__((vector_size(16)));
 #endif
 
-// As many bytes at a time as the machine takes, then the last bytes one by one;
-// `flip` is all ones to complement the bytes, zero to copy them.
-void transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t byte_count,
-                  std::uint64_t flip) noexcept {
+// One word of bytes at offset `at`, complemented when `flip` is all ones.
+template <class word>
+void transfer_word(const std::uint8_t* source, std::uint8_t* destination, std::size_t at,
+                   word flip) noexcept {
+    word value;
+    std::memcpy(&value, source + at, sizeof value);
+    value ^= flip;
+    std::memcpy(destination + at, &value, sizeof value);
+}
+
+// As many bytes at a time as the machine takes; a row's last bytes go as one
+// more whole word that may overlap bytes already done, storing them again
+// with the same values, so no row ends in a loop of single bytes. `flip` is
+// all ones to complement the bytes, zero to copy them. Source and destination
+// are separate rows.
+#if defined(__GNUC__)
+// Inlined into the row loops: a call per row costs as much as a short row.
+__attribute__((always_inline))
+#endif
+inline void
+transfer_row(const std::uint8_t* source, std::uint8_t* destination, std::size_t byte_count,
+             std::uint64_t flip) noexcept {
     std::size_t k = 0;
 #if defined(__GNUC__)
-    const auto flip_byte = static_cast<std::uint8_t>(flip);
-    for (; k + 2 * sizeof(byte_block) <= byte_count; k += 2 * sizeof(byte_block)) {
-        byte_block first;
-        byte_block second;
-        std::memcpy(&first, source + k, sizeof first);
-        std::memcpy(&second, source + k + sizeof first, sizeof second);
-        first ^= flip_byte;  // every byte of the block
-        second ^= flip_byte;
-        std::memcpy(destination + k, &first, sizeof first);
-        std::memcpy(destination + k + sizeof first, &second, sizeof second);
+    if (byte_count >= sizeof(byte_block)) {
+        const byte_block flip_block = byte_block{} + static_cast<std::uint8_t>(flip);
+        for (; k + 2 * sizeof(byte_block) <= byte_count; k += 2 * sizeof(byte_block)) {
+            transfer_word(source, destination, k, flip_block);
+            transfer_word(source, destination, k + sizeof(byte_block), flip_block);
+        }
+        if (k + sizeof(byte_block) <= byte_count) {
+            transfer_word(source, destination, k, flip_block);
+            k += sizeof(byte_block);
+        }
+        if (k < byte_count) {
+            transfer_word(source, destination, byte_count - sizeof(byte_block), flip_block);
+        }
+        return;
     }
 #endif
-    for (; k + 8 <= byte_count; k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, source + k, sizeof word);
-        word ^= flip;
-        std::memcpy(destination + k, &word, sizeof word);
+    if (byte_count >= sizeof(std::uint64_t)) {
+        for (; k + sizeof(std::uint64_t) <= byte_count; k += sizeof(std::uint64_t)) {
+            transfer_word(source, destination, k, flip);
+        }
+        if (k < byte_count) {
+            transfer_word(source, destination, byte_count - sizeof(std::uint64_t), flip);
+        }
+        return;
+    }
+    if (byte_count >= sizeof(std::uint32_t)) {
+        const auto flip_word = static_cast<std::uint32_t>(flip);
+        transfer_word(source, destination, 0, flip_word);
+        transfer_word(source, destination, byte_count - sizeof(std::uint32_t), flip_word);
+        return;
     }
     for (; k < byte_count; ++k) {
         destination[k] = static_cast<std::uint8_t>(source[k] ^ flip);
     }
+}
+
+// Rows of 4 or 8 bytes lying next to each other in both runs, one run going
+// up while the other goes down, as a narrow image's rows do: one register
+// holds several rows, and reversing its words puts them in the other order.
+// False, doing nothing, when the rows are not laid out so. A run whose source
+// goes down is taken from its other end.
+bool transfer_adjacent_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                            std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                            std::size_t byte_count, std::int32_t row_count,
+                            std::uint64_t flip) noexcept {
+#if defined(__GNUC__)
+    const auto row = static_cast<std::ptrdiff_t>(byte_count);
+    if ((byte_count != 4 && byte_count != 8) || source_stride != -destination_stride ||
+        (source_stride != row && source_stride != -row) || row_count < 2) {
+        return false;
+    }
+    if (source_stride < 0) {
+        source += (row_count - 1) * source_stride;
+        destination += (row_count - 1) * destination_stride;
+    }
+    // Source row r is at source + r * row, destination row r at destination - r * row.
+    const auto rows_per_block = static_cast<std::int32_t>(sizeof(byte_block) / byte_count);
+    std::int32_t r = 0;
+    for (; r + rows_per_block <= row_count; r += rows_per_block) {
+        const std::uint8_t* from = source + r * row;
+        std::uint8_t* to = destination - (r + rows_per_block - 1) * row;
+        if (byte_count == 8) {
+            word_pair rows;
+            std::memcpy(&rows, from, sizeof rows);
+            rows = __builtin_shufflevector(rows, rows, 1, 0) ^ flip;
+            std::memcpy(to, &rows, sizeof rows);
+        } else {
+            word_quad rows;
+            std::memcpy(&rows, from, sizeof rows);
+            rows =
+                __builtin_shufflevector(rows, rows, 3, 2, 1, 0) ^ static_cast<std::uint32_t>(flip);
+            std::memcpy(to, &rows, sizeof rows);
+        }
+    }
+    // The rows after the last whole register, one by one, from the run's start.
+    for (; r < row_count; ++r) {
+        transfer_row(source + r * row, destination - r * row, byte_count, flip);
+    }
+    return true;
+#else
+    (void)source, (void)source_stride, (void)destination, (void)destination_stride;
+    (void)byte_count, (void)row_count, (void)flip;
+    return false;
+#endif
+}
+
+#if defined(__GNUC__)
+// Rows of 16 to 64 bytes: `words` 16-byte words a row, the last one ending at
+// the row's end (overlapping the one before when the row is not a multiple
+// of 16), and no test within a row: an icon's rows cost a few instructions.
+template <std::size_t words>
+void transfer_short_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                         std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                         std::size_t byte_count, std::int32_t row_count, byte_block flip) noexcept {
+    const std::size_t last = byte_count - sizeof(byte_block);
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        const std::uint8_t* from = source + r * source_stride;
+        std::uint8_t* to = destination + r * destination_stride;
+        for (std::size_t w = 0; w + 1 < words; ++w) {
+            transfer_word(from, to, w * sizeof(byte_block), flip);
+        }
+        transfer_word(from, to, last, flip);
+    }
+}
+#endif
+
+// Rows of 16 to 64 bytes through transfer_short_rows; false for other rows.
+bool transfer_rows_of_a_few_words(const std::uint8_t* source, std::ptrdiff_t source_stride,
+                                  std::uint8_t* destination, std::ptrdiff_t destination_stride,
+                                  std::size_t byte_count, std::int32_t row_count,
+                                  std::uint64_t flip) noexcept {
+#if defined(__GNUC__)
+    if (byte_count < sizeof(byte_block) || byte_count > 4 * sizeof(byte_block)) {
+        return false;
+    }
+    const byte_block flip_block = byte_block{} + static_cast<std::uint8_t>(flip);
+    switch ((byte_count + sizeof(byte_block) - 1) / sizeof(byte_block)) {
+        case 1:
+            transfer_short_rows<1>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        case 2:
+            transfer_short_rows<2>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        case 3:
+            transfer_short_rows<3>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+        default:
+            transfer_short_rows<4>(source, source_stride, destination, destination_stride,
+                                   byte_count, row_count, flip_block);
+            break;
+    }
+    return true;
+#else
+    (void)source, (void)source_stride, (void)destination, (void)destination_stride;
+    (void)byte_count, (void)row_count, (void)flip;
+    return false;
+#endif
 }
 
 void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
@@ -67,6 +206,12 @@ void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
 void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
+    if (transfer_adjacent_rows(source, source_stride, destination, destination_stride, byte_count,
+                               row_count, flip) ||
+        transfer_rows_of_a_few_words(source, source_stride, destination, destination_stride,
+                                     byte_count, row_count, flip)) {
+        return;
+    }
     constexpr std::size_t fetch_distance = 2048;
     constexpr std::size_t smallest_fetched_row = 256;
     const bool fetch = byte_count >= smallest_fetched_row;
@@ -81,48 +226,26 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
     }
 }
 
-void put_pixel(const palette_entry& entry, std::uint8_t* bytes) noexcept {
-    bytes[0] = entry.blue;
-    bytes[1] = entry.green;
-    bytes[2] = entry.red;
-}
-
-// The 8 bytes of the table's entry for a source byte; every byte value has one.
-const std::uint8_t* packed_entry(const expansion_table& table, std::uint8_t index) noexcept {
-    const auto* entries = table.packed.data();
-    return entries[index].data();
-}
-
-std::uint64_t packed_word(const expansion_table& table, std::uint8_t index) noexcept {
-    std::uint64_t word;
-    std::memcpy(&word, packed_entry(table, index), sizeof word);
-    return word;
-}
-
-// Eight pixels are 24 bytes: three machine words assembled from the table's
-// entries, where the byte order of a word is the byte order in memory. The
-// last pixels go one at a time, each as a whole 4-byte entry whose spare byte
+// Eight pixels are 24 bytes: three machine words assembled from the colour
+// words, where the byte order of a word is the byte order in memory. The
+// last pixels go one at a time, each as a whole 4-byte word whose top byte
 // lands where the next pixel goes, and the very last as 3 bytes, so the
 // row's padding is never written.
 void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    const std::uint32_t* colours = table.colours.data();
     std::int64_t i = 0;
-#if defined(TAVBMP_AVX512_EXPANSION)
-    if (table.vector_unit) {
-        i = avx512::expand_8_bit(table.channels, source, pixel_count, destination);
-    }
-#endif
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= pixel_count; i += 8) {
             const std::uint8_t* index = source + i;
-            const std::uint64_t p0 = packed_word(table, index[0]);
-            const std::uint64_t p1 = packed_word(table, index[1]);
-            const std::uint64_t p2 = packed_word(table, index[2]);
-            const std::uint64_t p3 = packed_word(table, index[3]);
-            const std::uint64_t p4 = packed_word(table, index[4]);
-            const std::uint64_t p5 = packed_word(table, index[5]);
-            const std::uint64_t p6 = packed_word(table, index[6]);
-            const std::uint64_t p7 = packed_word(table, index[7]);
+            const std::uint64_t p0 = colours[index[0]];
+            const std::uint64_t p1 = colours[index[1]];
+            const std::uint64_t p2 = colours[index[2]];
+            const std::uint64_t p3 = colours[index[3]];
+            const std::uint64_t p4 = colours[index[4]];
+            const std::uint64_t p5 = colours[index[5]];
+            const std::uint64_t p6 = colours[index[6]];
+            const std::uint64_t p7 = colours[index[7]];
             // Three separate stores: gathering the words in an array first
             // makes compilers copy it through the stack.
             const std::uint64_t low = p0 | p1 << 24 | p2 << 48;
@@ -134,44 +257,46 @@ void expand_8_bit_row(const expansion_table& table, const std::uint8_t* source,
             std::memcpy(pixels + 16, &high, 8);
         }
     }
+    // Byte order aside, a word's first three bytes in memory are blue, green, red.
     for (; i + 1 < pixel_count; ++i) {
-        std::memcpy(destination + 3 * i, packed_entry(table, source[i]), 4);
+        std::memcpy(destination + 3 * i, &colours[source[i]], 4);
     }
     if (i < pixel_count) {
-        std::memcpy(destination + 3 * i, packed_entry(table, source[i]), 3);
+        std::memcpy(destination + 3 * i, &colours[source[i]], 3);
     }
 }
 
-// Each source byte gives two pixels, stored as a whole 8-byte table entry
-// while the row has room for its two spare bytes, then as the 6 or 3 bytes left.
+// Each source byte gives two pixels, stored as a whole 8-byte word while the
+// row has room for its two spare bytes, then as the 6 or 3 bytes left.
 void expand_4_bit_row(const expansion_table& table, const std::uint8_t* source,
                       std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-#if defined(TAVBMP_AVX512_EXPANSION)
-    if (table.vector_unit) {
-        // Whole groups are an even number of pixels: the rest starts on a byte.
-        const std::int64_t done =
-            avx512::expand_4_bit(table.channels, source, pixel_count, destination);
-        source += done / 2;
-        destination += 3 * done;
-        pixel_count -= done;
-    }
-#endif
-    const std::int64_t pairs = pixel_count / 2;
+    const std::uint64_t* pairs = table.pairs.data();
+    const std::int64_t pair_count = pixel_count / 2;
     const bool odd = pixel_count % 2 != 0;
     // 6 * j + 8 <= 3 * pixel_count: every pair but the last, and the last too
     // when an odd pixel follows it.
-    const std::int64_t whole_stores = odd ? pairs : (pairs > 0 ? pairs - 1 : 0);
+    const std::int64_t whole_stores = odd ? pair_count : (pair_count > 0 ? pair_count - 1 : 0);
     std::int64_t j = 0;
     for (; j < whole_stores; ++j) {
-        std::memcpy(destination + 6 * j, packed_entry(table, source[j]), 8);
+        std::memcpy(destination + 6 * j, &pairs[source[j]], 8);
     }
-    for (; j < pairs; ++j) {
-        std::memcpy(destination + 6 * j, packed_entry(table, source[j]), 6);
+    for (; j < pair_count; ++j) {
+        std::memcpy(destination + 6 * j, &pairs[source[j]], 6);
     }
     if (odd) {
-        // The high nibble: the first pixel of the entry; the low nibble is unused.
-        std::memcpy(destination + 6 * pairs, packed_entry(table, source[pairs]), 3);
+        // The high nibble: the first pixel of the pair; the low nibble is unused.
+        std::memcpy(destination + 6 * pair_count, &pairs[source[pair_count]], 3);
     }
+}
+
+// The word for a palette entry: its four bytes with the reserved one
+// cleared, so that its first three bytes in memory are blue, green, red.
+std::uint32_t colour_word(const palette_entry& entry) noexcept {
+    constexpr std::uint32_t colour_bytes =
+        std::endian::native == std::endian::little ? 0x00FFFFFF : 0xFFFFFF00;
+    std::uint32_t word;
+    std::memcpy(&word, &entry, sizeof word);
+    return word & colour_bytes;
 }
 
 }  // namespace
@@ -198,29 +323,35 @@ void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::ui
     transfer_rows(source, source_stride, destination, destination_stride, byte_count, row_count, 0);
 }
 
-expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept {
-    expansion_table table{};
+expansion_table make_expansion_table(const palette_table& palette, int bits_per_index,
+                                     bool vector_unit_allowed) noexcept {
+    // Only what the chosen loops read is filled.
+    expansion_table table;
     table.bits_per_index = bits_per_index;
+    table.vector_unit = false;
 #if defined(TAVBMP_AVX512_EXPANSION)
-    table.vector_unit = avx512::available();
+    if (vector_unit_allowed && avx512::available()) {
+        table.vector_unit = true;
+        static_assert(sizeof(palette_table) == 4 * 256);
+        avx512::split_channels(&palette.data()->blue, table.channels);
+        return table;
+    }
+#else
+    (void)vector_unit_allowed;
 #endif
-    std::uint8_t* blue = table.channels[0].data();
-    std::uint8_t* green = table.channels[1].data();
-    std::uint8_t* red = table.channels[2].data();
+    std::uint32_t* colours = table.colours.data();
     const palette_entry* entries = palette.data();
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        blue[i] = entries[i].blue;
-        green[i] = entries[i].green;
-        red[i] = entries[i].red;
+        colours[i] = colour_word(entries[i]);
     }
-    auto* packed_entries = table.packed.data();
-    for (int b = 0; b < 256; ++b) {
-        std::uint8_t* packed = packed_entries[b].data();
-        if (bits_per_index == 4) {
-            put_pixel(palette[static_cast<std::size_t>(b >> 4)], packed);
-            put_pixel(palette[static_cast<std::size_t>(b & 0x0F)], packed + 3);
-        } else {
-            put_pixel(palette[static_cast<std::size_t>(b)], packed);
+    if (bits_per_index == 4) {
+        // In memory: the high nibble's three bytes, the low nibble's, two zeros.
+        std::uint64_t* pairs = table.pairs.data();
+        for (std::size_t b = 0; b < 256; ++b) {
+            const std::uint64_t first = colours[b >> 4];
+            const std::uint64_t second = colours[b & 0x0F];
+            pairs[b] = std::endian::native == std::endian::little ? first | second << 24
+                                                                  : first << 32 | second << 8;
         }
     }
     return table;
@@ -233,6 +364,18 @@ void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
     if (pixel_count <= 0) {
         return;
     }
+#if defined(TAVBMP_AVX512_EXPANSION)
+    if (table.vector_unit) {
+        if (table.bits_per_index == 4) {
+            avx512::expand_4_bit_rows(table.channels, source, source_stride, destination,
+                                      destination_stride, pixel_count, row_count);
+        } else {
+            avx512::expand_8_bit_rows(table.channels, source, source_stride, destination,
+                                      destination_stride, pixel_count, row_count);
+        }
+        return;
+    }
+#endif
     for (std::int32_t r = 0; r < row_count; ++r) {
         const std::uint8_t* indices = source + r * source_stride;
         std::uint8_t* pixels = destination + r * destination_stride;
@@ -246,7 +389,7 @@ void expand_index_rows(const expansion_table& table, const std::uint8_t* source,
 
 void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
                       std::int32_t pixel_count, std::uint8_t* destination) noexcept {
-    const expansion_table table = make_expansion_table(palette, bits_per_index);
+    const expansion_table table = make_expansion_table(palette, bits_per_index, true);
     expand_index_rows(table, source, 0, destination, 0, pixel_count, 1);
 }
 

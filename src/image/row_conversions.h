@@ -34,21 +34,25 @@ void copy_rows(const std::uint8_t* source, std::ptrdiff_t source_stride, std::ui
 void expand_index_row(const palette_table& palette, int bits_per_index, const std::uint8_t* source,
                       std::int32_t pixel_count, std::uint8_t* destination) noexcept;
 
-// The palette packed for expansion, built once per image. At 8 bits entry i
-// of `packed` holds the blue, green, red bytes of palette entry i; at 4 bits
-// entry b holds the six bytes of the two pixels of source byte b. Unused
-// bytes are zero, so an entry can be stored whole where the row has room for
-// it. `channels` holds the palette's blue, green and red bytes apart, for the
-// processor's vector unit, which is used when `vector_unit` is set (the
-// default where the processor has the instructions).
+// The palette prepared for expansion, built once per image. For the
+// processor's vector unit, where it has one (`vector_unit`), `channels` holds
+// the palette's blue, green and red bytes apart. Otherwise `colours` holds
+// palette entry i's blue, green and red bytes in the low three bytes of word
+// i (the top byte zero), and at 4 bits `pairs` holds the six bytes of source
+// byte b's two pixels (the top two bytes zero), so a word can be stored whole
+// where the row has room for it. Only the part in use is filled.
 struct expansion_table {
     int bits_per_index;
     bool vector_unit;
-    std::array<std::array<std::uint8_t, 8>, 256> packed;
+    std::array<std::uint32_t, 256> colours;
+    std::array<std::uint64_t, 256> pairs;
     std::array<std::array<std::uint8_t, 256>, 3> channels;
 };
 
-expansion_table make_expansion_table(const palette_table& palette, int bits_per_index) noexcept;
+// The vector unit is used where the processor has the instructions, unless
+// not allowed (the plain loops can then be checked on any processor).
+expansion_table make_expansion_table(const palette_table& palette, int bits_per_index,
+                                     bool vector_unit_allowed) noexcept;
 
 // expand_index_row over `row_count` rows: writes exactly 3 * pixel_count bytes
 // of each destination row and reads only the index bytes of each source row.

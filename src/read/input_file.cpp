@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tavbmp {
 
@@ -11,11 +12,35 @@ input_file::~input_file() {
     }
 }
 
-bool input_file::open(const char* file_name) noexcept {
+bool input_file::open(const char* file_name, std::uint32_t opening_bytes) noexcept {
+    platform::opening_read start{opening_.data(), std::min(opening_bytes, opening_read_capacity), 0,
+                                 false};
     // A missing name is a file that cannot be opened, whatever the system makes of it.
-    is_open_ = file_name != nullptr && platform::open_for_reading(file_name, &handle_);
+    is_open_ = file_name != nullptr && platform::open_for_reading(file_name, &handle_, &start);
     position_ = 0;
+    held_next_ = 0;
+    // A platform that reports more than it was asked for is not believed.
+    held_end_ = is_open_ ? std::min(start.bytes_delivered, start.byte_count) : 0;
+    // Fewer bytes than asked for may be all a pipe had ready: only an error
+    // or no byte at all ends the file here.
+    ended_ = !start.read_ok || (held_end_ == 0 && start.byte_count > 0);
     return is_open_;
+}
+
+std::uint32_t input_file::take_held(void* destination, std::uint32_t byte_count) noexcept {
+    const std::uint32_t taken = std::min(byte_count, held_count());
+    if (taken > 0) {
+        std::memcpy(destination, opening_.data() + held_next_, taken);
+        held_next_ += taken;
+        position_ += taken;
+    }
+    return taken;
+}
+
+void input_file::consume(std::uint32_t byte_count) noexcept {
+    const std::uint32_t moved = std::min(byte_count, held_count());
+    held_next_ += moved;
+    position_ += moved;
 }
 
 bool input_file::read_exact(void* destination, std::uint32_t byte_count) noexcept {
@@ -25,34 +50,63 @@ bool input_file::read_exact(void* destination, std::uint32_t byte_count) noexcep
 
 bool input_file::read_exact(void* destination, std::uint32_t byte_count,
                             std::uint32_t* bytes_delivered) noexcept {
-    *bytes_delivered = 0;
-    if (byte_count == 0) {
+    auto* bytes = static_cast<std::uint8_t*>(destination);
+    const std::uint32_t taken = take_held(bytes, byte_count);
+    *bytes_delivered = taken;
+    if (taken == byte_count) {
         return true;
     }
-    const bool read_ok = platform::read(handle_, destination, byte_count, bytes_delivered);
-    // A platform that reports more than it was asked for is not believed.
-    *bytes_delivered = std::min(*bytes_delivered, byte_count);
-    position_ += *bytes_delivered;
-    return read_ok && *bytes_delivered == byte_count;
+    if (ended_) {
+        return false;
+    }
+    const std::uint32_t wanted = byte_count - taken;
+    std::uint32_t got = 0;
+    const bool read_ok = platform::read(handle_, bytes + taken, wanted, &got);
+    got = std::min(got, wanted);
+    position_ += got;
+    *bytes_delivered += got;
+    return read_ok && got == wanted;
 }
 
 bool input_file::read_scattered(const platform::read_piece* pieces, std::size_t piece_count,
                                 std::uint64_t* bytes_delivered) noexcept {
-    std::uint64_t asked = 0;
-    for (std::size_t k = 0; k < piece_count; ++k) {
-        asked += pieces[k].byte_count;
-    }
     *bytes_delivered = 0;
+    std::size_t k = 0;
+    // The pieces the held bytes fill, then the rest of the piece they end in.
+    for (; k < piece_count && held_count() > 0; ++k) {
+        auto* destination = static_cast<std::uint8_t*>(pieces[k].destination);
+        const std::uint32_t taken = take_held(destination, pieces[k].byte_count);
+        std::uint32_t rest = 0;
+        const bool rest_ok = read_exact(destination + taken, pieces[k].byte_count - taken, &rest);
+        *bytes_delivered += taken + rest;
+        if (!rest_ok) {
+            return false;
+        }
+    }
+    std::uint64_t asked = 0;
+    for (std::size_t j = k; j < piece_count; ++j) {
+        asked += pieces[j].byte_count;
+    }
     if (asked == 0) {
         return true;
     }
-    const bool read_ok = platform::read_scattered(handle_, pieces, piece_count, bytes_delivered);
-    *bytes_delivered = std::min(*bytes_delivered, asked);
-    position_ += *bytes_delivered;
-    return read_ok && *bytes_delivered == asked;
+    if (ended_) {
+        return false;
+    }
+    std::uint64_t got = 0;
+    const bool read_ok = platform::read_scattered(handle_, pieces + k, piece_count - k, &got);
+    // A platform that reports more than it was asked for is not believed.
+    got = std::min(got, asked);
+    position_ += got;
+    *bytes_delivered += got;
+    return read_ok && got == asked;
 }
 
 bool input_file::skip_to(std::uint64_t offset) noexcept {
+    if (position_ < offset) {
+        consume(
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(offset - position_, held_count())));
+    }
     std::array<std::uint8_t, 4096> discard;
     while (position_ < offset) {
         const auto chunk =

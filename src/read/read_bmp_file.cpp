@@ -31,7 +31,7 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char* file_name
         return status_format_error;
     }
     input_file file;
-    if (!file.open(file_name)) {
+    if (!file.open(file_name, opening_read_capacity)) {
         return report(open_failed_message, status_file_error);
     }
     bmp_headers headers{};

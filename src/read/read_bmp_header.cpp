@@ -23,7 +23,8 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_na
         return status_format_error;
     }
     input_file file;
-    if (!file.open(file_name)) {
+    // The two headers and nothing more, in one read.
+    if (!file.open(file_name, headers_bytes)) {
         return report(open_failed_message, status_file_error);
     }
     bmp_headers headers{};

@@ -49,19 +49,33 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
 // Reads the rows in batches through the staging buffer and hands each batch
 // to `convert`(batch, index of its first file row, rows in it). The rows of a
 // batch that arrived whole are converted even when the file ends or fails
-// within it; the file is never read past the last row.
+// within it; after the opening read, the file is never read past the last row.
 template <class convert_batch>
 bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch convert) noexcept {
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
+    // The rows that the opening read brought whole are converted where they
+    // stand: a small image is all there and needs no buffer.
+    const auto held_rows = static_cast<std::int32_t>(
+        std::min<std::int64_t>(file.held_count() / file_row, shape.height));
+    const auto convert_held = [&] {
+        convert(file.held(), 0, held_rows);
+        file.consume(static_cast<std::uint32_t>(held_rows * file_row));
+    };
+    if (held_rows == shape.height) {
+        convert_held();
+        return true;
+    }
+    // The buffer comes first: without it, no row is placed.
     const auto rows_per_batch = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(load_staging_bytes / file_row, 1, shape.height));
+        std::clamp<std::int64_t>(load_staging_bytes / file_row, 1, shape.height - held_rows));
     heap_block staging(static_cast<std::size_t>(rows_per_batch * file_row));
     if (!staging) {
         return false;
     }
+    convert_held();
     // Stepping by the rows actually taken keeps `first` within the height: a
     // fixed step could pass 2^31 - 1 on the last batch of a very tall image.
-    for (std::int32_t first = 0, rows = 0; first < shape.height; first += rows) {
+    for (std::int32_t first = held_rows, rows = 0; first < shape.height; first += rows) {
         rows = std::min(rows_per_batch, shape.height - first);
         std::uint32_t delivered = 0;
         const bool read_ok = file.read_exact(
@@ -94,7 +108,7 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
                        std::uint8_t* pixels) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
-    const expansion_table table = make_expansion_table(palette, shape.depth);
+    const expansion_table table = make_expansion_table(palette, shape.depth, true);
     return load_staged_rows(
         file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
             expand_index_rows(table, batch, file_row,

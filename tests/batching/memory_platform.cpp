@@ -82,7 +82,7 @@ namespace tavbmp::platform {
 
 using namespace tavbmp::test::memory_platform;
 
-bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
+bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
     auto& files = current().files;
     const auto found = files.find(file_name);
     if (found == files.end()) {
@@ -91,6 +91,9 @@ bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
     current().reading = &found->second;
     current().read_position = 0;
     handle->value = 1;
+    start->bytes_delivered = 0;
+    start->read_ok = start->byte_count == 0 ||
+                     read(*handle, start->destination, start->byte_count, &start->bytes_delivered);
     return true;
 }
 
@@ -148,11 +151,6 @@ std::uint64_t write_gathered(write_stream*, const write_piece* pieces,
         }
     }
     return accepted;
-}
-
-std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept {
-    const write_piece piece{source, static_cast<std::uint32_t>(byte_count)};
-    return static_cast<std::size_t>(write_gathered(stream, &piece, 1));
 }
 
 bool close(write_stream*) noexcept {

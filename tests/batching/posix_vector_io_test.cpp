@@ -1,6 +1,6 @@
 // The POSIX scatter and gather calls: more pieces than one readv or writev
 // takes, empty pieces, the end of the file, a full disk, and transfers that a
-// pipe cuts short or a signal interrupts.
+// pipe cuts short or a signal interrupts, also a whole load through a pipe.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -17,6 +18,7 @@
 
 #include "frame/platform.h"
 #include "support/scratch_dir.h"
+#include "tavbmp.h"
 
 namespace tavbmp::test {
 namespace {
@@ -69,7 +71,8 @@ TEST(ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheFile) 
             at += size;
         }
         platform::read_handle handle{};
-        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle)) << c.name;
+        platform::opening_read nothing_first{nullptr, 0, 0, false};
+        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle, &nothing_first)) << c.name;
         std::uint64_t delivered = 0;
 
         EXPECT_TRUE(platform::read_scattered(handle, pieces.data(), pieces.size(), &delivered)) << c.name;
@@ -181,7 +184,8 @@ TEST_F(InterruptedTransfer, ScatteredReadResumesUntilEveryPieceIsFull) {
         ::close(descriptor);
     });
     platform::read_handle handle{};
-    ASSERT_TRUE(platform::open_for_reading(fifo_.c_str(), &handle));
+    platform::opening_read nothing_first{nullptr, 0, 0, false};
+    ASSERT_TRUE(platform::open_for_reading(fifo_.c_str(), &handle, &nothing_first));
     bytes destination(content.size(), untouched);
     std::vector<platform::read_piece> pieces;
     for (std::size_t at = 0; at < destination.size(); at += 100) {
@@ -214,6 +218,70 @@ TEST_F(InterruptedTransfer, GatheredWriteResumesUntilEveryPieceIsWritten) {
     EXPECT_TRUE(platform::close(stream));
     helper.join();
     EXPECT_EQ(received, content);
+}
+
+// The opening read of a pipe brings only what its writer has written so far:
+// that is not the end of the file, and the load goes on reading.
+TEST_F(InterruptedTransfer, LoadReadsOnWhenThePipeGivesLessThanTheOpeningReadAsks) {
+    bmp_builder image;
+    image.width = 50;  // rows of 152 bytes: a file of 6134, well below the opening read
+    image.height = 40;
+    image.pixels = counting_bytes(152 * 40);
+    bytes content = image.build();
+    const pthread_t reader = pthread_self();
+    std::thread helper([&] {
+        const int descriptor = ::open(fifo_.c_str(), O_WRONLY);
+        trickle(descriptor, content, true, reader);
+        ::close(descriptor);
+    });
+    bytes pixels(image.pixels.size(), untouched);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    EXPECT_EQ(read_BMP_file(fifo_.c_str(), pixels.data(), &width, &height), BMP_OK);
+    helper.join();
+    EXPECT_EQ(width, 50);
+    for (std::size_t y = 0; y < 40; ++y) {
+        const auto file_row = image.pixels.begin() + static_cast<std::ptrdiff_t>(152 * (39 - y));
+        EXPECT_TRUE(std::equal(file_row, file_row + 152, pixels.begin() + static_cast<std::ptrdiff_t>(152 * y)))
+            << "row " << y;
+    }
+}
+
+// A pipe cannot seek: a save into one writes the file front to back, the
+// same bytes as into a regular file, whatever the path its rows take.
+TEST_F(InterruptedTransfer, SaveIntoAPipeWritesTheSameBytesAsIntoAFile) {
+    struct save_case {
+        const char* name;
+        std::int32_t width, height, depth;
+    };
+    const save_case cases[] = {
+        {"1-bit, staged", 333, 200, 1},
+        {"24-bit, small rows staged", 50, 300, 24},
+        {"24-bit, large rows gathered", 1000, 150, 24},
+    };
+    for (const save_case& c : cases) {
+        const std::int32_t stride = c.depth == 1 ? (c.width + 7) / 8 : c.width * c.depth / 8;
+        const bytes pixels = counting_bytes(static_cast<std::size_t>(stride) * static_cast<std::size_t>(c.height));
+        const std::string file = dir_.path("saved.bmp");
+        ASSERT_EQ(save_bmp(file.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride), BMP_OK) << c.name;
+        const bytes expected = read_whole_file(file);
+        bytes received(expected.size() + 1, untouched);  // one byte more: nothing after the file
+        std::size_t got = 0;
+        std::thread helper([&] {
+            const int descriptor = ::open(fifo_.c_str(), O_RDONLY);
+            for (ssize_t moved = 1; moved > 0 && got < received.size(); got += static_cast<std::size_t>(moved)) {
+                moved = ::read(descriptor, received.data() + got, received.size() - got);
+                if (moved < 0) {
+                    break;
+                }
+            }
+            ::close(descriptor);
+        });
+        EXPECT_EQ(save_bmp(fifo_.c_str(), pixels.data(), c.width, c.height, 300, c.depth, stride), BMP_OK) << c.name;
+        helper.join();
+        received.resize(got);
+        EXPECT_EQ(received, expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -40,12 +40,19 @@ struct load_case {
     std::int32_t height;
 };
 
+// Pixels in a row one file row wider than the staging buffer: one row a batch.
+constexpr std::int32_t wider_than_staging_1_bit = static_cast<std::int32_t>(8 * load_staging_bytes + 9);
+constexpr std::int32_t wider_than_staging_8_bit = static_cast<std::int32_t>(load_staging_bytes + 5);
+
 // Each path of the loader, every one long enough for several batches.
 const load_case load_cases[] = {
     {"1-bit, 1004-byte rows staged", 1, 8001, 600},
     {"1-bit, 4-byte rows staged", 1, 13, 70000},
+    {"1-bit, 8-byte rows staged", 1, 64, 70000},
+    {"1-bit, rows larger than the staging buffer", 1, wider_than_staging_1_bit, 2},
     {"4-bit, odd width", 4, 2001, 600},
     {"8-bit", 8, 1001, 600},
+    {"8-bit, rows larger than the staging buffer", 8, wider_than_staging_8_bit, 2},
     {"24-bit, small rows staged", 24, 333, 600},
     {"24-bit, large rows scattered", 24, 700, 1100},
 };
@@ -162,7 +169,9 @@ TEST_F(RowBatches, AFileThatEndsOrFailsMidBatchKeepsTheRowsBeforeIt) {
                       : std::clamp<std::int64_t>(load_staging_bytes / f.file_row, 1, c.height);
         const std::uint64_t rows_end = f.rows_start + static_cast<std::uint64_t>(f.file_row * c.height);
         const std::uint64_t cuts[] = {
-            f.rows_start + static_cast<std::uint64_t>(f.file_row * (batch_rows + 5) + f.file_row / 2),
+            // In the middle of a row, a few rows into the second batch or within the last row.
+            std::min(f.rows_start + static_cast<std::uint64_t>(f.file_row * (batch_rows + 5) + f.file_row / 2),
+                     rows_end - static_cast<std::uint64_t>(f.file_row / 2)),
             f.rows_start + static_cast<std::uint64_t>(f.file_row * batch_rows),  // a batch boundary
             rows_end - 1,
         };
@@ -205,6 +214,8 @@ struct save_case {
 const save_case save_cases[] = {
     {"1-bit, 1004-byte rows staged", 1, 8001, 600},
     {"1-bit, 4-byte rows staged", 1, 13, 70000},
+    {"1-bit, 8-byte rows staged", 1, 64, 70000},
+    {"1-bit, rows larger than the staging buffer", 1, static_cast<std::int32_t>(8 * save_staging_bytes + 9), 2},
     {"8-bit, small rows staged", 8, 1001, 600},
     {"8-bit, large rows gathered", 8, 3001, 600},
     {"24-bit, small rows staged", 24, 333, 600},

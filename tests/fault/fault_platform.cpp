@@ -169,7 +169,10 @@ bool faulty_read(std::intptr_t handle, const read_span* spans, std::size_t span_
     }
     std::uint64_t limit = asked;
     if (fault != nullptr) {
-        limit = fault->what == effect::fail ? 0 : asked / 2;
+        limit = fault->what == effect::fail ? 0
+                : fault->bytes_first >= 0
+                    ? std::min(asked, static_cast<std::uint64_t>(fault->bytes_first))
+                    : asked / 2;
     }
     bool failed = false;
     const std::uint64_t delivered =
@@ -224,7 +227,7 @@ namespace tavbmp::platform {
 
 using namespace tavbmp::fault;
 
-bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
+bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
     if (const injection* fault = next_call(operation::open)) {
         errno = fault->error;
         return false;
@@ -249,6 +252,10 @@ bool open_for_reading(const char* file_name, read_handle* handle) noexcept {
     handle->value = descriptor;
     ++state().counted.handles_opened;
     state().handles[descriptor] = handle_state{};
+    // The opening read is a read like any other: the walk fails it too.
+    start->bytes_delivered = 0;
+    start->read_ok = start->byte_count == 0 ||
+                     read(*handle, start->destination, start->byte_count, &start->bytes_delivered);
     return true;
 }
 
@@ -286,11 +293,6 @@ write_stream* open_for_writing(const char* file_name) noexcept {
     }
     ++state().counted.streams_opened;
     return new write_stream{file};
-}
-
-std::size_t write(write_stream* stream, const void* source, std::size_t byte_count) noexcept {
-    const write_span span{source, byte_count};
-    return static_cast<std::size_t>(faulty_write(stream->file, &span, 1));
 }
 
 bool close(write_stream* stream) noexcept {

@@ -39,6 +39,9 @@ struct injection {
     int nth;  // 1 for the first call of `op`
     effect what;
     int error;  // errno left by the failing call
+    // A read that fails after half or ends early: when not negative, the
+    // bytes it delivers before it stops, instead of half of those asked for.
+    std::int64_t bytes_first = -1;
 };
 
 // A close is free to change errno even when it succeeds; the substitute's

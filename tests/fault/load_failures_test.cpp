@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fault/fault_platform.h"
+#include "read/input_file.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
 #include "tavbmp.h"
@@ -193,25 +194,72 @@ struct failure_point {
         }
     }
     std::string describe(const subject& s) const {
+        const std::string bytes = primary.bytes_first >= 0
+                                      ? " (" + std::to_string(primary.bytes_first) + " bytes first)"
+                                      : "";
         return std::string(s.name) + ": " + fault::name_of(primary.op) + " #" +
-               std::to_string(primary.nth) + " " + fault::name_of(primary.what) +
+               std::to_string(primary.nth) + " " + fault::name_of(primary.what) + bytes +
                (close_fails_too ? ", and the close fails" : "");
     }
 };
 
-// Every failure point a clean run passes through.
-std::vector<failure_point> failure_points() {
-    std::vector<failure_point> points;
+// Fewer bytes from the opening read may be all a pipe had ready: after it
+// ends the file early, the file is asked once more, and then known to have ended.
+bool opening_read_ended(const failure_point& point) {
+    return point.primary.op == operation::read && point.primary.nth == 1 &&
+           point.primary.what == effect::short_read;
+}
+
+// Where the opening read may stop short within its `opening_bytes`: around
+// every boundary between the parts of the file, since one read takes them all
+// from a small file.
+std::vector<std::int64_t> opening_read_stops(const subject& s, std::uint64_t opening_bytes) {
+    const std::uint64_t palette_start = 14 + std::uint64_t{s.builder.header_size};
+    const std::uint64_t boundaries[] = {0,
+                                        1,
+                                        13,
+                                        14,
+                                        headers_end - 1,
+                                        headers_end,
+                                        palette_start,
+                                        palette_start + 5,
+                                        s.rows_start() - 1,
+                                        s.rows_start(),
+                                        s.rows_start() + s.file_row_bytes / 2,
+                                        s.rows_start() + s.file_row_bytes,
+                                        s.rows_end() - 1};
+    const std::uint64_t end = std::min<std::uint64_t>(s.builder.build().size(), opening_bytes);
+    std::vector<std::int64_t> stops;
+    for (const std::uint64_t at : boundaries) {
+        if (at < end && std::find(stops.begin(), stops.end(), at) == stops.end()) {
+            stops.push_back(static_cast<std::int64_t>(at));
+        }
+    }
+    return stops;
+}
+
+// Every failure point a clean run passes through, and the opening read cut
+// short at each boundary of the file's parts.
+std::vector<failure_point> failure_points(const subject& s, std::uint64_t opening_bytes) {
+    std::vector<fault::injection> primaries;
     for (const operation op :
          {operation::open, operation::read, operation::close, operation::allocate}) {
         for (const int nth : fault::calls_to_visit(op)) {
             for (const effect what : effects_for(op)) {
-                for (const bool close_too : {false, true}) {
-                    if (close_too && op == operation::close) {
-                        continue;
-                    }
-                    points.push_back({{op, nth, what, error_for(op)}, close_too});
-                }
+                primaries.push_back({op, nth, what, error_for(op)});
+            }
+        }
+    }
+    for (const std::int64_t stop : opening_read_stops(s, opening_bytes)) {
+        for (const effect what : {effect::fail_after_half, effect::short_read}) {
+            primaries.push_back({operation::read, 1, what, EIO, stop});
+        }
+    }
+    std::vector<failure_point> points;
+    for (const fault::injection& primary : primaries) {
+        for (const bool close_too : {false, true}) {
+            if (!close_too || primary.op != operation::close) {
+                points.push_back({primary, close_too});
             }
         }
     }
@@ -276,10 +324,14 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
         ASSERT_EQ(clean.printed, "") << s.name;
         ASSERT_TRUE(fault::balanced()) << s.name << ": " << fault::describe_balance();
         ASSERT_EQ(check_rows(s, clean.buffer, clean.buffer, s.rows_end()), "") << s.name;
-        // The reader stops at the last row the image needs.
-        EXPECT_EQ(clean.counted.bytes_delivered, s.rows_end()) << s.name;
+        // The reader stops at the last row the image needs, except that the
+        // opening read may take a small file's trailing bytes too.
+        const std::uint64_t file_size = s.builder.build().size();
+        EXPECT_EQ(clean.counted.bytes_delivered,
+                  std::max(s.rows_end(), std::min<std::uint64_t>(file_size, opening_read_capacity)))
+            << s.name;
 
-        const std::vector<failure_point> points = failure_points();
+        const std::vector<failure_point> points = failure_points(s, opening_read_capacity);
         for (const failure_point& point : points) {
             point.arm();
             const load_run run = run_loader(file, s.buffer_bytes());
@@ -294,8 +346,13 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
                 case operation::open: status = -1, message = open_failed, cells_set = false; break;
                 case operation::read:
                     delivered_to = static_cast<std::uint64_t>(run.counted.read_stopped_at);
-                    ASSERT_LT(delivered_to, s.rows_end()) << where << ": read past the last row";
-                    if (delivered_to < headers_end) {
+                    if (delivered_to >= s.rows_end()) {
+                        // Past the last row: a failure in bytes the image does not need
+                        // is none of the load's. Only the opening read goes there.
+                        ASSERT_EQ(point.primary.nth, 1) << where << ": read past the last row";
+                        status = point.close_fails_too ? -2 : 0, message = "";
+                        delivered_to = s.rows_end();
+                    } else if (delivered_to < headers_end) {
                         status = -3, cells_set = false;
                     }
                     break;
@@ -311,7 +368,8 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
             EXPECT_EQ(run.width, cells_set ? s.builder.width : unset) << where;
             EXPECT_EQ(run.height, cells_set ? s.builder.height : unset) << where;
             EXPECT_EQ(check_rows(s, clean.buffer, run.buffer, delivered_to), "") << where;
-            EXPECT_EQ(run.counted.reads_after_end, 0) << where << ": read on after the file ended";
+            EXPECT_LE(run.counted.reads_after_end, opening_read_ended(point) ? 1 : 0)
+                << where << ": read on after the file ended";
             EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
         }
         std::printf("read_BMP_file, %s: %zu failure points\n", s.name, points.size());
@@ -330,7 +388,7 @@ TEST_F(LoadFailures, ReadBmpHeaderAtEveryFailurePoint) {
         EXPECT_EQ(clean.counted.bytes_delivered, headers_end) << s.name;
         EXPECT_EQ(clean.counted.calls[static_cast<int>(operation::allocate)], 0) << s.name;
 
-        const std::vector<failure_point> points = failure_points();
+        const std::vector<failure_point> points = failure_points(s, headers_end);
         for (const failure_point& point : points) {
             point.arm();
             const header_run run = run_header(file);
@@ -361,7 +419,8 @@ TEST_F(LoadFailures, ReadBmpHeaderAtEveryFailurePoint) {
             EXPECT_EQ(run.info.bits_per_pixel, expected.bits_per_pixel) << where;
             EXPECT_EQ(run.info.resolution, expected.resolution) << where;
             EXPECT_EQ(run.info.height_again, expected.height_again) << where;
-            EXPECT_EQ(run.counted.reads_after_end, 0) << where << ": read on after the file ended";
+            EXPECT_LE(run.counted.reads_after_end, opening_read_ended(point) ? 1 : 0)
+                << where << ": read on after the file ended";
             EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
         }
         std::printf("read_BMP_header, %s: %zu failure points\n", s.name, points.size());

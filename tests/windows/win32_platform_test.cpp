@@ -63,7 +63,8 @@ TEST(Win32ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheF
             at += size;
         }
         platform::read_handle handle{};
-        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle)) << c.name;
+        platform::opening_read nothing_first{nullptr, 0, 0, false};
+        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle, &nothing_first)) << c.name;
         std::uint64_t delivered = 0;
 
         EXPECT_TRUE(platform::read_scattered(handle, pieces.data(), pieces.size(), &delivered))

@@ -11,7 +11,8 @@ namespace tavbmp::info {
 header_facts read_header_facts(const std::string& name) {
     header_facts facts;
     input_file file;
-    facts.opened = file.open(name.c_str());
+    // The two headers, as the header query reads them.
+    facts.opened = file.open(name.c_str(), headers_bytes);
     if (facts.opened) {
         facts.outcome = read_headers(file, facts.headers);
         facts.file_size = file_size_of(name);

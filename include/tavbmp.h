@@ -1,11 +1,12 @@
 /*
- * tavbmp: move images between a program's memory and uncompressed BMP files.
+ * tavbmp: move images between a program's memory and uncompressed BMP files,
+ * or BMP files held in memory.
  *
- * Three entry points, all returning a bmp_status: 0 is success, anything else
- * is a failure whose meaning depends on the entry point (listed with each).
- * Every call opens its file, does its work and closes the file before it
- * returns; the library keeps no state between calls, so calls from several
- * threads at once are independent.
+ * Every entry point but bmp_buffer_size returns a bmp_status: 0 is success,
+ * anything else is a failure whose meaning depends on the entry point (listed
+ * with each). Every call opens its file, does its work and closes the file
+ * before it returns; the library keeps no state between calls, so calls from
+ * several threads at once are independent.
  *
  * Pixel buffers are owned by the caller and are always top-down (the first
  * row in memory is the top row of the image). Three layouts cross the API:
@@ -17,16 +18,17 @@
 #ifndef TAVBMP_H
 #define TAVBMP_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 /* The library's version. The build reads these three lines; nothing else
  * states the version. */
 #define TAVBMP_VERSION_MAJOR 1
-#define TAVBMP_VERSION_MINOR 0
+#define TAVBMP_VERSION_MINOR 1
 #define TAVBMP_VERSION_PATCH 0
 #define TAVBMP_VERSION_TEXT_(number) #number
 #define TAVBMP_VERSION_TEXT(number) TAVBMP_VERSION_TEXT_(number)
-/* "1.0.0" */
+/* "1.1.0" */
 #define TAVBMP_VERSION_STRING                 \
     TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MAJOR) \
     "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MINOR) "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_PATCH)
@@ -63,6 +65,10 @@ typedef int32_t bmp_status;
 #define BMP_ERR_FILE (-1)   /* open, create, close or write failed */
 #define BMP_ERR_READ (-2)   /* a read failed (or see the entry point) */
 #define BMP_ERR_FORMAT (-3) /* not a BMP this library reads (or see the entry point) */
+/* The caller's buffer is too small; nothing was written into it. Only the
+ * entry points that take a capacity return it, and only when nothing else is
+ * wrong: allocate the size they report (or bmp_buffer_size) and call again. */
+#define BMP_ERR_CAPACITY (-4)
 
 /* Filled by read_BMP_header. The fifth field repeats the height. */
 typedef struct bmp_info {
@@ -138,6 +144,95 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file(const char *file_name, uint8_t *
 TAVBMP_API bmp_status TAVBMP_CALL save_bmp(const char *file_name, const uint8_t *pixels,
                                            int32_t width, int32_t height, int32_t dots_per_inch,
                                            int32_t bits_per_pixel, int32_t stride);
+
+/* Since 1.1: a load that never writes past the caller's buffer. */
+
+/*
+ * bmp_buffer_size: the bytes read_BMP_file places for the image `info`
+ * describes (the sizes listed with read_BMP_file), from the record that
+ * read_BMP_header or read_BMP_header_mem filled. 0 when it places nothing (a
+ * depth that is not loaded, a width or height of 0 or less) or refuses the
+ * image (sizes past 2^31 - 1 bytes), and for a null `info`.
+ */
+TAVBMP_API size_t TAVBMP_CALL bmp_buffer_size(const bmp_info *info);
+
+/*
+ * read_BMP_file_bounded: read_BMP_file into a buffer of `capacity` bytes, with
+ * its codes and messages, and one more:
+ *  -4   the image needs more than `capacity` bytes: width and height stored,
+ *       nothing placed, nothing printed. Checked after the headers and before
+ *       the palette and the rows are read, so a file that fails later (cut
+ *       short, say) can give -4 first and its own code on the next call.
+ * `pixels` may be null when `capacity` is 0 (a call that only asks); a null
+ * `pixels` with a capacity above 0 is -3 before the file is opened.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_bounded(const char *file_name, uint8_t *pixels,
+                                                        size_t capacity, int32_t *width,
+                                                        int32_t *height);
+
+/* Since 1.1: BMP files held in memory, `size` bytes at `data`. These never
+ * print, never touch the last-error code and never read past data + size. */
+
+/*
+ * read_BMP_header_mem: read_BMP_header over a BMP file held in memory: the
+ * same codes (silently), where data that ends early is a read that failed:
+ *   0   record filled
+ *  -2   the data ends within the 40-byte information header
+ *  -3   the data ends within the 14-byte file header, is not a BMP, is
+ *       compressed or has a header older than 40 bytes; a null `info`, or a
+ *       null `data` with a size above 0 (before anything is read)
+ * Never -1: there is no file to open or close.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header_mem(const uint8_t *data, size_t size,
+                                                      bmp_info *info);
+
+/*
+ * read_BMP_file_mem: read_BMP_file_bounded over a BMP file held in memory,
+ * with the codes, cells and pixels that reader gives for a file of the same
+ * bytes, silently; data that ends early is a read that failed (-3 within the
+ * headers, -2 within the palette or the rows). Never -1. Also -3 for a null
+ * `data` with a size above 0, before anything is stored.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_mem(const uint8_t *data, size_t size,
+                                                    uint8_t *pixels, size_t capacity,
+                                                    int32_t *width, int32_t *height);
+
+/*
+ * save_bmp_mem: the bytes save_bmp writes into a file for the same arguments,
+ * into `out`, with their count in *size.
+ *   0   written; *size is the count
+ *  -1   what save_bmp refuses before it creates a file (a null `pixels` while
+ *       width and height are both above 0, a depth other than 1, 8 or 24, a
+ *       negative width or height, more than 4 GiB, a resolution past 2^31 - 1
+ *       pixels per metre), a null `size`, or a null `out` with a capacity
+ *       above 0: nothing written, *size left as it was
+ *  -4   the bytes need more than `capacity`: *size is the count they need,
+ *       nothing written (so a capacity of 0 asks for the size)
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, size_t *size,
+                                               const uint8_t *pixels, int32_t width,
+                                               int32_t height, int32_t dots_per_inch,
+                                               int32_t bits_per_pixel, int32_t stride);
+
+#if defined(_WIN32)
+/*
+ * Since 1.1, Windows only: the functions that take a file name, with the name
+ * in UTF-16, passed unchanged to the wide system calls (CreateFileW,
+ * _wfopen). Any name Windows can hold opens, whatever the code page, and
+ * "\\?\" names reach paths longer than 260 characters. Codes, messages and
+ * the last-error rule are those of the function without the W.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_headerW(const wchar_t *file_name, bmp_info *info);
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_fileW(const wchar_t *file_name, uint8_t *pixels,
+                                                 int32_t *width, int32_t *height);
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_t *file_name,
+                                                         uint8_t *pixels, size_t capacity,
+                                                         int32_t *width, int32_t *height);
+TAVBMP_API bmp_status TAVBMP_CALL save_bmpW(const wchar_t *file_name, const uint8_t *pixels,
+                                            int32_t width, int32_t height,
+                                            int32_t dots_per_inch, int32_t bits_per_pixel,
+                                            int32_t stride);
+#endif
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,17 @@
 
 namespace tavbmp::platform {
 
+// A file name as the caller passed it, handed to the system unchanged: a
+// byte string in the system's code page, or, from the Windows entry points
+// that take one, UTF-16 for the wide system calls. Exactly one is set.
+struct file_name {
+    const char* narrow;
+    const wchar_t* wide;
+
+    // A null name is a file that cannot be opened, whatever the system makes of it.
+    bool missing() const noexcept { return narrow == nullptr && wide == nullptr; }
+};
+
 // An open file for reading, positioned where the previous read stopped.
 struct read_handle {
     std::intptr_t value;
@@ -29,7 +40,7 @@ struct opening_read {
 // end, so fewer bytes do not mean the end of the file (none do). Returns false
 // when it cannot be opened (missing, a folder, no access); otherwise the
 // handle stands where the read stopped.
-bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept;
+bool open_for_reading(file_name name, read_handle* handle, opening_read* start) noexcept;
 
 // Reads up to byte_count bytes. Returns false on an error; at the end of the
 // file it returns true with fewer bytes delivered than asked for.
@@ -61,7 +72,7 @@ bool read_scattered(read_handle handle, const read_piece* pieces, std::size_t pi
 struct write_stream;
 
 // Null when the file cannot be created.
-write_stream* open_for_writing(const char* file_name) noexcept;
+write_stream* open_for_writing(file_name name) noexcept;
 
 // One source of a gathered write.
 struct write_piece {

@@ -138,10 +138,11 @@ bool refuse_folder(int descriptor, const opening_read& start) noexcept {
 
 }  // namespace
 
-bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
+// Names are byte strings here: the wide entry points exist only on Windows.
+bool open_for_reading(file_name name, read_handle* handle, opening_read* start) noexcept {
     int descriptor;
     do {
-        descriptor = ::open(file_name, O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(name.narrow, O_RDONLY | O_CLOEXEC);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         return false;
@@ -214,10 +215,10 @@ bool close(read_handle handle) noexcept {
 
 // Writes go straight to the descriptor: the library gathers whole batches of
 // rows itself, so a stream buffer would only add a copy.
-write_stream* open_for_writing(const char* file_name) noexcept {
+write_stream* open_for_writing(file_name name) noexcept {
     int descriptor;
     do {
-        descriptor = ::open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        descriptor = ::open(name.narrow, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
         return nullptr;

@@ -52,11 +52,14 @@ std::size_t write_piece_to(write_stream* stream, const write_piece& piece) noexc
 
 }  // namespace
 
-bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
+bool open_for_reading(file_name name, read_handle* handle, opening_read* start) noexcept {
     // Other readers may share the file; writers are refused, and a writer
     // holding the file refuses us. A folder cannot be opened this way.
-    HANDLE file = CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = name.wide != nullptr
+                      ? CreateFileW(name.wide, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                      : CreateFileA(name.narrow, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -114,8 +117,8 @@ bool close(read_handle handle) noexcept {
     return CloseHandle(to_handle(handle)) == TRUE;
 }
 
-write_stream* open_for_writing(const char* file_name) noexcept {
-    std::FILE* file = std::fopen(file_name, "wb");
+write_stream* open_for_writing(file_name name) noexcept {
+    std::FILE* file = name.wide != nullptr ? _wfopen(name.wide, L"wb") : std::fopen(name.narrow, "wb");
     if (file != nullptr) {
         // The runtime's own buffer is 4 KiB, so each row of a large image would
         // cost a WriteFile or two of a few KiB; 256 KiB gathers many rows into

@@ -10,5 +10,6 @@ inline constexpr bmp_status status_ok = BMP_OK;
 inline constexpr bmp_status status_file_error = BMP_ERR_FILE;
 inline constexpr bmp_status status_read_error = BMP_ERR_READ;
 inline constexpr bmp_status status_format_error = BMP_ERR_FORMAT;
+inline constexpr bmp_status status_capacity_error = BMP_ERR_CAPACITY;
 
 }  // namespace tavbmp

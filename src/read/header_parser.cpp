@@ -2,9 +2,9 @@
 
 namespace tavbmp {
 
-header_outcome read_headers(input_file& file, bmp_headers& headers) noexcept {
+header_outcome read_headers(input_source& source, bmp_headers& headers) noexcept {
     file_header_block file_header;
-    if (!file.read_exact(file_header.data(), file_header_bytes)) {
+    if (!source.read_exact(file_header.data(), file_header_bytes)) {
         return header_outcome::file_header_unreadable;
     }
     const std::uint16_t signature = load_u16(&file_header[field::type]);
@@ -13,7 +13,7 @@ header_outcome read_headers(input_file& file, bmp_headers& headers) noexcept {
         return header_outcome::not_bmp;
     }
     info_header_block info_header;
-    if (!file.read_exact(info_header.data(), info_header_bytes)) {
+    if (!source.read_exact(info_header.data(), info_header_bytes)) {
         return header_outcome::info_header_unreadable;
     }
     headers = decode_headers(file_header, info_header);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "image/bmp_layout.h"
-#include "read/input_file.h"
+#include "read/input_source.h"
 
 namespace tavbmp {
 
@@ -18,6 +18,6 @@ enum class header_outcome {
 
 // Fills `headers` when both headers were read (outcomes ok, old_header and
 // compressed); for not_bmp, only `type`, the file's first two bytes.
-header_outcome read_headers(input_file& file, bmp_headers& headers) noexcept;
+header_outcome read_headers(input_source& source, bmp_headers& headers) noexcept;
 
 }  // namespace tavbmp

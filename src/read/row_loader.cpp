@@ -24,19 +24,26 @@ bool shape_fits(const image_shape& shape) noexcept {
            fits_int32(caller_row * shape.height);
 }
 
+std::int64_t placed_bytes(const image_shape& shape) noexcept {
+    if (shape.width <= 0 || shape.height <= 0) {
+        return 0;
+    }
+    return loaded_row_bytes(shape.depth, shape.width) * shape.height;
+}
+
 namespace {
 
-bool read_palette(input_file& file, const data_layout& layout, palette_table& palette) noexcept {
-    if (!file.skip_to(layout.palette_start)) {
+bool read_palette(input_source& source, const data_layout& layout, palette_table& palette) noexcept {
+    if (!source.skip_to(layout.palette_start)) {
         return false;
     }
     // Entries past the table's 256 are skipped, never stored.
     const auto stored = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(layout.palette_entries, palette_capacity));
-    if (!file.read_exact(palette.data(), stored * palette_entry_bytes)) {
+    if (!source.read_exact(palette.data(), stored * palette_entry_bytes)) {
         return false;
     }
-    return file.skip_to(layout.palette_start + layout.palette_entries * palette_entry_bytes);
+    return source.skip_to(layout.palette_start + layout.palette_entries * palette_entry_bytes);
 }
 
 // The caller's buffer is top-down and the file bottom-up: the file's first
@@ -51,19 +58,20 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
 // batch that arrived whole are converted even when the file ends or fails
 // within it; after the opening read, the file is never read past the last row.
 template <class convert_batch>
-bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch convert) noexcept {
+bool load_staged_rows(input_source& source, const image_shape& shape, convert_batch convert) noexcept {
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
-    // The rows that the opening read brought whole are converted where they
-    // stand: a small image is all there and needs no buffer.
-    const auto held_rows = static_cast<std::int32_t>(
-        std::min<std::int64_t>(file.held_count() / file_row, shape.height));
+    // The rows already held whole (a file's opening read, all of the bytes in
+    // memory) are converted where they stand: a small image is all there and
+    // needs no buffer.
+    const auto held_rows = static_cast<std::int32_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(source.held_count()) / file_row, shape.height));
     const auto convert_held = [&] {
-        convert(file.held(), 0, held_rows);
-        file.consume(static_cast<std::uint32_t>(held_rows * file_row));
+        convert(source.held(), 0, held_rows);
+        source.consume(static_cast<std::size_t>(held_rows * file_row));
     };
-    if (held_rows == shape.height) {
+    if (held_rows == shape.height || source.exhausted()) {
         convert_held();
-        return true;
+        return held_rows == shape.height;
     }
     // The buffer comes first: without it, no row is placed.
     const auto rows_per_batch = static_cast<std::int32_t>(
@@ -78,7 +86,7 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
     for (std::int32_t first = held_rows, rows = 0; first < shape.height; first += rows) {
         rows = std::min(rows_per_batch, shape.height - first);
         std::uint32_t delivered = 0;
-        const bool read_ok = file.read_exact(
+        const bool read_ok = source.read_exact(
             staging.data(), static_cast<std::uint32_t>(rows * file_row), &delivered);
         convert(staging.data(), first, static_cast<std::int32_t>(delivered / file_row));
         if (!read_ok) {
@@ -88,7 +96,7 @@ bool load_staged_rows(input_file& file, const image_shape& shape, convert_batch 
     return true;
 }
 
-bool load_mono_rows(input_file& file, const palette_table& palette, const image_shape& shape,
+bool load_mono_rows(input_source& source, const palette_table& palette, const image_shape& shape,
                     std::uint8_t* pixels) noexcept {
     // Both fit an int32: shape_fits checked them.
     const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(1, shape.width));
@@ -97,20 +105,20 @@ bool load_mono_rows(input_file& file, const palette_table& palette, const image_
     // black-first, so its bits are flipped.
     const bool invert = palette[0].blue == 0;
     return load_staged_rows(
-        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+        source, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
             transfer_mono_rows(batch, file_row,
                                caller_row_start(pixels, caller_row, first, shape.height),
                                -caller_row, shape.width, rows, invert);
         });
 }
 
-bool load_indexed_rows(input_file& file, const palette_table& palette, const image_shape& shape,
+bool load_indexed_rows(input_source& source, const palette_table& palette, const image_shape& shape,
                        std::uint8_t* pixels) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(file_row_bytes(shape.depth, shape.width));
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(shape.depth, shape.width));
     const expansion_table table = make_expansion_table(palette, shape.depth, true);
     return load_staged_rows(
-        file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+        source, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
             expand_index_rows(table, batch, file_row,
                               caller_row_start(pixels, caller_row, first, shape.height),
                               -caller_row, shape.width, rows);
@@ -119,11 +127,11 @@ bool load_indexed_rows(input_file& file, const palette_table& palette, const ima
 
 // 24-bit rows, padding included, have the caller's row size: each goes
 // straight into its place in the caller's buffer, many rows per read.
-bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* pixels) noexcept {
+bool load_direct_rows(input_source& source, const image_shape& shape, std::uint8_t* pixels) noexcept {
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(24, shape.width));
     if (caller_row < smallest_scattered_row) {
         return load_staged_rows(
-            file, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
+            source, shape, [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows) {
                 copy_rows(batch, caller_row,
                           caller_row_start(pixels, caller_row, first, shape.height), -caller_row,
                           static_cast<std::size_t>(caller_row), rows);
@@ -138,7 +146,7 @@ bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* 
                         static_cast<std::uint32_t>(caller_row)};
         }
         std::uint64_t delivered = 0;
-        if (!file.read_scattered(pieces.data(), static_cast<std::size_t>(rows), &delivered)) {
+        if (!source.read_scattered(pieces.data(), static_cast<std::size_t>(rows), &delivered)) {
             return false;
         }
     }
@@ -147,27 +155,27 @@ bool load_direct_rows(input_file& file, const image_shape& shape, std::uint8_t* 
 
 }  // namespace
 
-bool load_pixels(input_file& file, const data_layout& layout, const image_shape& shape,
+bool load_pixels(input_source& source, const data_layout& layout, const image_shape& shape,
                  std::uint8_t* pixels) noexcept {
     // An image without columns has no byte to read, not even its palette.
     if (shape.width == 0) {
         return true;
     }
     palette_table palette{};
-    if (shape.depth != 24 && !read_palette(file, layout, palette)) {
+    if (shape.depth != 24 && !read_palette(source, layout, palette)) {
         return false;
     }
     if (shape.height <= 0) {
         return true;
     }
-    if (!file.skip_to(layout.rows_start)) {
+    if (!source.skip_to(layout.rows_start)) {
         return false;
     }
     switch (shape.depth) {
-        case 1: return load_mono_rows(file, palette, shape, pixels);
+        case 1: return load_mono_rows(source, palette, shape, pixels);
         case 4:
-        case 8: return load_indexed_rows(file, palette, shape, pixels);
-        default: return load_direct_rows(file, shape, pixels);
+        case 8: return load_indexed_rows(source, palette, shape, pixels);
+        default: return load_direct_rows(source, shape, pixels);
     }
 }
 

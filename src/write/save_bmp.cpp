@@ -2,9 +2,9 @@
 #include "frame/heap_block.h"
 #include "frame/platform.h"
 #include "frame/status.h"
-#include "image/row_conversions.h"
 #include "tavbmp.h"
 #include "write/save_plan.h"
+#include "write/savers.h"
 
 #include <algorithm>
 #include <array>
@@ -54,15 +54,8 @@ private:
     std::uint64_t batch_bytes_ = 0;
 };
 
-// The file is bottom-up: the caller's last row goes first.
-const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row,
-                               std::int32_t stride) noexcept {
-    return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
-}
-
 // Small rows are copied (complemented at depth 1) into the staging buffer
-// and written a batch at a time; the padding bytes of the staged rows are
-// zeroed once.
+// and written a batch at a time.
 bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
                        std::int32_t stride) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);  // the file fits 4 GiB
@@ -73,25 +66,9 @@ bool write_staged_rows(gathered_writer& out, const save_plan& plan, const std::u
     if (!staging) {
         return false;
     }
-    // Every batch overwrites the pixel bytes of its rows, never their padding
-    // (at most 3 bytes a row).
-    for (std::int32_t r = 0; r < rows_per_batch; ++r) {
-        std::uint8_t* row = staging.data() + r * file_row;
-        for (std::uint32_t k = plan.pixel_row_bytes; k < plan.file_row_bytes; ++k) {
-            row[k] = 0;
-        }
-    }
     for (std::int32_t first = plan.height - 1; first >= 0; first -= rows_per_batch) {
         const std::int32_t rows = std::min(rows_per_batch, first + 1);
-        if (plan.depth == 1) {
-            // Callers give 1 = black; the file's palette has black at entry 0.
-            transfer_mono_rows(caller_row(pixels, first, stride),
-                               -static_cast<std::ptrdiff_t>(stride), staging.data(), file_row,
-                               plan.width, rows, true);
-        } else {
-            copy_rows(caller_row(pixels, first, stride), -static_cast<std::ptrdiff_t>(stride),
-                      staging.data(), file_row, plan.pixel_row_bytes, rows);
-        }
+        fill_file_rows(plan, pixels, stride, first, rows, staging.data());
         if (!out.add(staging.data(), static_cast<std::uint32_t>(rows * file_row)) || !out.flush()) {
             return false;
         }
@@ -132,23 +109,20 @@ bool write_image(platform::write_stream* stream, const save_plan& plan, const st
 
 }  // namespace
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL
-save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-         std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
+namespace tavbmp {
+
+bmp_status save_file(platform::file_name name, const save_request& request) noexcept {
     save_plan plan{};
     // Refused before the file is opened, so that an existing file survives.
-    // Without pixels only an image with no pixel to read can be saved.
-    const bool has_pixels = width > 0 && height > 0;
-    if (file_name == nullptr || (pixels == nullptr && has_pixels) ||
-        !plan_save(bits_per_pixel, width, height, dots_per_inch, plan)) {
+    if (name.missing() || !plan_save(request, plan)) {
         platform::set_last_error(platform::invalid_parameter_error());
         return status_file_error;
     }
-    platform::write_stream* stream = platform::open_for_writing(file_name);
+    platform::write_stream* stream = platform::open_for_writing(name);
     if (stream == nullptr) {
         return status_file_error;
     }
-    if (!write_image(stream, plan, pixels, stride)) {
+    if (!write_image(stream, plan, request.pixels, request.stride)) {
         // Closing may set its own code; the caller wants the write's.
         const platform::error_code failure = platform::last_error();
         platform::close(stream);
@@ -161,4 +135,13 @@ save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, 
     }
     platform::set_last_error(0);
     return status_ok;
+}
+
+}  // namespace tavbmp
+
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL
+save_bmp(const char* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+         std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
+    return save_file({file_name, nullptr},
+                     {pixels, width, height, dots_per_inch, bits_per_pixel, stride});
 }

@@ -1,8 +1,10 @@
 #include "write/save_plan.h"
 
+#include <cstring>
 #include <limits>
 
 #include "image/resolution.h"
+#include "image/row_conversions.h"
 #include "image/row_sizes.h"
 
 namespace tavbmp {
@@ -15,12 +17,18 @@ std::uint32_t palette_entries_saved(int depth) noexcept {
 
 }  // namespace
 
-bool plan_save(int depth, std::int32_t width, std::int32_t height, std::int32_t dots_per_inch,
-               save_plan& plan) noexcept {
+bool plan_save(const save_request& request, save_plan& plan) noexcept {
+    const int depth = request.bits_per_pixel;
+    const std::int32_t width = request.width;
+    const std::int32_t height = request.height;
     if ((depth != 1 && depth != 8 && depth != 24) || width < 0 || height < 0) {
         return false;
     }
-    const std::int64_t pixels_per_metre = dpi_to_ppm(dots_per_inch);
+    // Without pixels only an image with no pixel to read can be saved.
+    if (request.pixels == nullptr && width > 0 && height > 0) {
+        return false;
+    }
+    const std::int64_t pixels_per_metre = dpi_to_ppm(request.dots_per_inch);
     const std::int64_t file_row = file_row_bytes(depth, width);
     const std::uint32_t entries = palette_entries_saved(depth);
     const std::uint32_t pixel_offset = headers_bytes + entries * palette_entry_bytes;
@@ -37,7 +45,30 @@ bool plan_save(int depth, std::int32_t width, std::int32_t height, std::int32_t 
     plan.palette_bytes = entries * palette_entry_bytes;
     plan.file_row_bytes = static_cast<std::uint32_t>(file_row);
     plan.pixel_row_bytes = static_cast<std::uint32_t>(pixel_bytes(depth, width));
+    plan.file_bytes = static_cast<std::uint32_t>(file_size);
     return true;
+}
+
+void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int32_t stride,
+                    std::int32_t last_row, std::int32_t row_count,
+                    std::uint8_t* destination) noexcept {
+    const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);
+    const std::uint8_t* source = caller_row(pixels, last_row, stride);
+    if (plan.depth == 1) {
+        // Callers give 1 = black; the file's palette has black at entry 0.
+        transfer_mono_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
+                           plan.width, row_count, true);
+    } else {
+        copy_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
+                  plan.pixel_row_bytes, row_count);
+    }
+    const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
+    if (padding == 0) {
+        return;
+    }
+    for (std::int32_t r = 0; r < row_count; ++r) {
+        std::memset(destination + r * file_row + plan.pixel_row_bytes, 0, padding);
+    }
 }
 
 saved_palette make_saved_palette(int depth) noexcept {

@@ -1,8 +1,9 @@
-// Everything save_bmp decides before it touches the file: the header, the
-// palette and the row sizes for the requested depth.
+// Everything a save decides before it writes a byte: the header, the palette
+// and the row sizes for the requested depth, and how rows become file rows.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "image/bmp_layout.h"
@@ -20,6 +21,16 @@ inline constexpr std::int64_t save_staging_bytes = std::int64_t{256} * 1024;
 // pieces of a gathered write than as bytes copied into the staging buffer.
 inline constexpr std::int64_t smallest_gathered_row = 2048;
 
+// What the caller asks to save: save_bmp's arguments but the file name.
+struct save_request {
+    const std::uint8_t* pixels;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t dots_per_inch;
+    std::int32_t bits_per_pixel;
+    std::int32_t stride;  // bytes from one caller row to the next
+};
+
 struct save_plan {
     int depth;
     std::int32_t width;
@@ -28,16 +39,30 @@ struct save_plan {
     std::uint32_t palette_bytes;
     std::uint32_t file_row_bytes;   // padded row in the file
     std::uint32_t pixel_row_bytes;  // bytes read from each caller row
+    std::uint32_t file_bytes;       // the whole file: headers, palette and rows
 };
 
 // False for a depth other than 1, 8 and 24, a negative width or height, a
-// file past 4 GiB, or a resolution whose pixels per metre overflow an int32.
-bool plan_save(int depth, std::int32_t width, std::int32_t height, std::int32_t dots_per_inch,
-               save_plan& plan) noexcept;
+// file past 4 GiB, a resolution whose pixels per metre overflow an int32, or
+// no pixels for an image that has some (width and height above 0).
+bool plan_save(const save_request& request, save_plan& plan) noexcept;
 
 using saved_palette = std::array<std::uint8_t, 256 * palette_entry_bytes>;
 
 // Depth 1: black then white; depth 8: a grey ramp, entry i = (i, i, i).
 saved_palette make_saved_palette(int depth) noexcept;
+
+// Writes `row_count` file rows at `destination`, one after the other, from
+// the caller's row `last_row` upward (the file is bottom-up): the pixel bytes
+// copied, complemented at depth 1, and the padding zeroed.
+void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int32_t stride,
+                    std::int32_t last_row, std::int32_t row_count,
+                    std::uint8_t* destination) noexcept;
+
+// The start of the caller's row `row`; a negative stride walks up the buffer.
+inline const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row,
+                                      std::int32_t stride) noexcept {
+    return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
+}
 
 }  // namespace tavbmp

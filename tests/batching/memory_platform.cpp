@@ -82,9 +82,9 @@ namespace tavbmp::platform {
 
 using namespace tavbmp::test::memory_platform;
 
-bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
+bool open_for_reading(file_name name, read_handle* handle, opening_read* start) noexcept {
     auto& files = current().files;
-    const auto found = files.find(file_name);
+    const auto found = files.find(name.narrow);
     if (found == files.end()) {
         return false;
     }
@@ -128,8 +128,8 @@ bool close(read_handle) noexcept {
     return true;
 }
 
-write_stream* open_for_writing(const char* file_name) noexcept {
-    bytes& content = current().files[file_name];
+write_stream* open_for_writing(file_name name) noexcept {
+    bytes& content = current().files[name.narrow];
     content.clear();
     current().writing = &content;
     return reinterpret_cast<write_stream*>(&content);

@@ -72,7 +72,7 @@ TEST(ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheFile) 
         }
         platform::read_handle handle{};
         platform::opening_read nothing_first{nullptr, 0, 0, false};
-        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle, &nothing_first)) << c.name;
+        ASSERT_TRUE(platform::open_for_reading({path.c_str(), nullptr}, &handle, &nothing_first)) << c.name;
         std::uint64_t delivered = 0;
 
         EXPECT_TRUE(platform::read_scattered(handle, pieces.data(), pieces.size(), &delivered)) << c.name;
@@ -111,7 +111,7 @@ TEST(GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
     }
 
     const std::string path = dir.path("out.bin");
-    platform::write_stream* stream = platform::open_for_writing(path.c_str());
+    platform::write_stream* stream = platform::open_for_writing({path.c_str(), nullptr});
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(platform::write_gathered(stream, pieces.data(), pieces.size()), expected.size());
     EXPECT_TRUE(platform::close(stream));
@@ -120,7 +120,7 @@ TEST(GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
     if (::access("/dev/full", W_OK) != 0) {
         GTEST_SKIP() << "/dev/full is not available";
     }
-    stream = platform::open_for_writing("/dev/full");
+    stream = platform::open_for_writing({"/dev/full", nullptr});
     ASSERT_NE(stream, nullptr);
     platform::set_last_error(0);
     EXPECT_LT(platform::write_gathered(stream, pieces.data(), pieces.size()), expected.size());
@@ -185,7 +185,7 @@ TEST_F(InterruptedTransfer, ScatteredReadResumesUntilEveryPieceIsFull) {
     });
     platform::read_handle handle{};
     platform::opening_read nothing_first{nullptr, 0, 0, false};
-    ASSERT_TRUE(platform::open_for_reading(fifo_.c_str(), &handle, &nothing_first));
+    ASSERT_TRUE(platform::open_for_reading({fifo_.c_str(), nullptr}, &handle, &nothing_first));
     bytes destination(content.size(), untouched);
     std::vector<platform::read_piece> pieces;
     for (std::size_t at = 0; at < destination.size(); at += 100) {
@@ -208,7 +208,7 @@ TEST_F(InterruptedTransfer, GatheredWriteResumesUntilEveryPieceIsWritten) {
         trickle(descriptor, received, false, writer);
         ::close(descriptor);
     });
-    platform::write_stream* stream = platform::open_for_writing(fifo_.c_str());
+    platform::write_stream* stream = platform::open_for_writing({fifo_.c_str(), nullptr});
     ASSERT_NE(stream, nullptr);
     std::vector<platform::write_piece> pieces;
     for (std::size_t at = 0; at < content.size(); at += 200) {

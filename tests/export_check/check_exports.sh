@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails unless the shared library's dynamic symbol table defines exactly the
-# three entry points: no C++ runtime, no internal helper, no inline function
+# entry points of tavbmp.h (those for every system): no C++ runtime, no internal helper, no inline function
 # that slipped out of the version script. Also checks the versioned soname.
 #
 # Usage: check_exports.sh LIBRARY [SONAME]
@@ -8,7 +8,8 @@ set -euo pipefail
 
 library=$1
 expected_soname=${2:-}
-expected=$'read_BMP_file\nread_BMP_header\nsave_bmp'
+expected=$(printf '%s\n' read_BMP_file read_BMP_header save_bmp \
+    bmp_buffer_size read_BMP_file_bounded read_BMP_header_mem read_BMP_file_mem save_bmp_mem | sort)
 
 # Defined, globally visible dynamic symbols (weak ones included), names only,
 # without symbol versions; version nodes themselves (type A) are not symbols.

@@ -227,7 +227,7 @@ namespace tavbmp::platform {
 
 using namespace tavbmp::fault;
 
-bool open_for_reading(const char* file_name, read_handle* handle, opening_read* start) noexcept {
+bool open_for_reading(file_name name, read_handle* handle, opening_read* start) noexcept {
     if (const injection* fault = next_call(operation::open)) {
         errno = fault->error;
         return false;
@@ -235,9 +235,9 @@ bool open_for_reading(const char* file_name, read_handle* handle, opening_read* 
     int descriptor;
     do {
 #ifdef _WIN32
-        descriptor = ::open(file_name, O_RDONLY | O_BINARY);  // no newline translation
+        descriptor = ::open(name.narrow, O_RDONLY | O_BINARY);  // no newline translation
 #else
-        descriptor = ::open(file_name, O_RDONLY | O_CLOEXEC);
+        descriptor = ::open(name.narrow, O_RDONLY | O_CLOEXEC);
 #endif
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor < 0) {
@@ -282,12 +282,12 @@ bool close(read_handle handle) noexcept {
     return closed;
 }
 
-write_stream* open_for_writing(const char* file_name) noexcept {
+write_stream* open_for_writing(file_name name) noexcept {
     if (const injection* fault = next_call(operation::stream_open)) {
         errno = fault->error;
         return nullptr;
     }
-    std::FILE* file = std::fopen(file_name, "wb");
+    std::FILE* file = std::fopen(name.narrow, "wb");
     if (file == nullptr) {
         return nullptr;
     }

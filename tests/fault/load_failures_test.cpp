@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fault/fault_platform.h"
-#include "read/input_file.h"
+#include "read/input_source.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
 #include "tavbmp.h"

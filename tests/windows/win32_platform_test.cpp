@@ -64,7 +64,7 @@ TEST(Win32ScatteredRead, FillsThePiecesInOrderAndStopsAtTheirTotalOrTheEndOfTheF
         }
         platform::read_handle handle{};
         platform::opening_read nothing_first{nullptr, 0, 0, false};
-        ASSERT_TRUE(platform::open_for_reading(path.c_str(), &handle, &nothing_first)) << c.name;
+        ASSERT_TRUE(platform::open_for_reading({path.c_str(), nullptr}, &handle, &nothing_first)) << c.name;
         std::uint64_t delivered = 0;
 
         EXPECT_TRUE(platform::read_scattered(handle, pieces.data(), pieces.size(), &delivered))
@@ -105,7 +105,7 @@ TEST(Win32GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
     }
 
     const std::string path = dir.path("out.bin");
-    platform::write_stream* stream = platform::open_for_writing(path.c_str());
+    platform::write_stream* stream = platform::open_for_writing({path.c_str(), nullptr});
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(platform::write_gathered(stream, pieces.data(), pieces.size()), expected.size());
     EXPECT_TRUE(platform::close(stream));
@@ -113,7 +113,7 @@ TEST(Win32GatheredWrite, WritesThePiecesInOrderAndReportsAFullDisk) {
 
     // Wine maps drive Z: to the Unix root; /dev/full takes no byte. The last
     // piece overflows the stream's buffer, so the gathered write itself fails.
-    stream = platform::open_for_writing("Z:\\dev\\full");
+    stream = platform::open_for_writing({"Z:\\dev\\full", nullptr});
     if (stream == nullptr) {
         GTEST_SKIP() << "Z:\\dev\\full is not available (it exists under Wine only)";
     }

@@ -3,16 +3,16 @@
 #include <algorithm>
 
 #include "image/row_sizes.h"
-#include "read/input_file.h"
+#include "read/input_source.h"
 #include "system.h"
 
 namespace tavbmp::info {
 
 header_facts read_header_facts(const std::string& name) {
     header_facts facts;
-    input_file file;
+    input_source file;
     // The two headers, as the header query reads them.
-    facts.opened = file.open(name.c_str(), headers_bytes);
+    facts.opened = file.open_file({name.c_str(), nullptr}, headers_bytes);
     if (facts.opened) {
         facts.outcome = read_headers(file, facts.headers);
         facts.file_size = file_size_of(name);

@@ -1,4 +1,4 @@
-#include "read/input_file.h"
+#include "read/input_source.h"
 
 #include <algorithm>
 #include <array>
@@ -6,18 +6,19 @@
 
 namespace tavbmp {
 
-input_file::~input_file() {
+input_source::~input_source() {
     if (is_open_) {
         platform::close(handle_);
     }
 }
 
-bool input_file::open(const char* file_name, std::uint32_t opening_bytes) noexcept {
+bool input_source::open_file(platform::file_name name, std::uint32_t opening_bytes) noexcept {
     platform::opening_read start{opening_.data(), std::min(opening_bytes, opening_read_capacity), 0,
                                  false};
-    // A missing name is a file that cannot be opened, whatever the system makes of it.
-    is_open_ = file_name != nullptr && platform::open_for_reading(file_name, &handle_, &start);
+    from_file_ = true;
+    is_open_ = !name.missing() && platform::open_for_reading(name, &handle_, &start);
     position_ = 0;
+    held_bytes_ = opening_.data();
     held_next_ = 0;
     // A platform that reports more than it was asked for is not believed.
     held_end_ = is_open_ ? std::min(start.bytes_delivered, start.byte_count) : 0;
@@ -27,29 +28,40 @@ bool input_file::open(const char* file_name, std::uint32_t opening_bytes) noexce
     return is_open_;
 }
 
-std::uint32_t input_file::take_held(void* destination, std::uint32_t byte_count) noexcept {
-    const std::uint32_t taken = std::min(byte_count, held_count());
+void input_source::open_memory(const std::uint8_t* data, std::size_t size) noexcept {
+    from_file_ = false;
+    is_open_ = false;
+    position_ = 0;
+    held_bytes_ = data;
+    held_next_ = 0;
+    held_end_ = data != nullptr ? size : 0;
+    ended_ = true;
+}
+
+std::uint32_t input_source::take_held(void* destination, std::uint32_t byte_count) noexcept {
+    const auto taken =
+        static_cast<std::uint32_t>(std::min<std::size_t>(byte_count, held_count()));
     if (taken > 0) {
-        std::memcpy(destination, opening_.data() + held_next_, taken);
+        std::memcpy(destination, held(), taken);
         held_next_ += taken;
         position_ += taken;
     }
     return taken;
 }
 
-void input_file::consume(std::uint32_t byte_count) noexcept {
-    const std::uint32_t moved = std::min(byte_count, held_count());
+void input_source::consume(std::size_t byte_count) noexcept {
+    const std::size_t moved = std::min(byte_count, held_count());
     held_next_ += moved;
     position_ += moved;
 }
 
-bool input_file::read_exact(void* destination, std::uint32_t byte_count) noexcept {
+bool input_source::read_exact(void* destination, std::uint32_t byte_count) noexcept {
     std::uint32_t delivered = 0;
     return read_exact(destination, byte_count, &delivered);
 }
 
-bool input_file::read_exact(void* destination, std::uint32_t byte_count,
-                            std::uint32_t* bytes_delivered) noexcept {
+bool input_source::read_exact(void* destination, std::uint32_t byte_count,
+                              std::uint32_t* bytes_delivered) noexcept {
     auto* bytes = static_cast<std::uint8_t*>(destination);
     const std::uint32_t taken = take_held(bytes, byte_count);
     *bytes_delivered = taken;
@@ -68,8 +80,8 @@ bool input_file::read_exact(void* destination, std::uint32_t byte_count,
     return read_ok && got == wanted;
 }
 
-bool input_file::read_scattered(const platform::read_piece* pieces, std::size_t piece_count,
-                                std::uint64_t* bytes_delivered) noexcept {
+bool input_source::read_scattered(const platform::read_piece* pieces, std::size_t piece_count,
+                                  std::uint64_t* bytes_delivered) noexcept {
     *bytes_delivered = 0;
     std::size_t k = 0;
     // The pieces the held bytes fill, then the rest of the piece they end in.
@@ -102,10 +114,9 @@ bool input_file::read_scattered(const platform::read_piece* pieces, std::size_t 
     return read_ok && got == asked;
 }
 
-bool input_file::skip_to(std::uint64_t offset) noexcept {
+bool input_source::skip_to(std::uint64_t offset) noexcept {
     if (position_ < offset) {
-        consume(
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(offset - position_, held_count())));
+        consume(static_cast<std::size_t>(std::min<std::uint64_t>(offset - position_, held_count())));
     }
     std::array<std::uint8_t, 4096> discard;
     while (position_ < offset) {
@@ -118,7 +129,10 @@ bool input_file::skip_to(std::uint64_t offset) noexcept {
     return true;
 }
 
-bool input_file::close() noexcept {
+bool input_source::close() noexcept {
+    if (!is_open_) {
+        return true;
+    }
     is_open_ = false;
     return platform::close(handle_);
 }

@@ -210,9 +210,9 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_mem(const uint8_t *data, size_t 
  *       nothing written (so a capacity of 0 asks for the size)
  */
 TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, size_t *size,
-                                               const uint8_t *pixels, int32_t width,
-                                               int32_t height, int32_t dots_per_inch,
-                                               int32_t bits_per_pixel, int32_t stride);
+                                               const uint8_t *pixels, int32_t width, int32_t height,
+                                               int32_t dots_per_inch, int32_t bits_per_pixel,
+                                               int32_t stride);
 
 #if defined(_WIN32)
 /*
@@ -225,13 +225,12 @@ TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, si
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_headerW(const wchar_t *file_name, bmp_info *info);
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_fileW(const wchar_t *file_name, uint8_t *pixels,
                                                  int32_t *width, int32_t *height);
-TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_t *file_name,
-                                                         uint8_t *pixels, size_t capacity,
-                                                         int32_t *width, int32_t *height);
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_t *file_name, uint8_t *pixels,
+                                                         size_t capacity, int32_t *width,
+                                                         int32_t *height);
 TAVBMP_API bmp_status TAVBMP_CALL save_bmpW(const wchar_t *file_name, const uint8_t *pixels,
-                                            int32_t width, int32_t height,
-                                            int32_t dots_per_inch, int32_t bits_per_pixel,
-                                            int32_t stride);
+                                            int32_t width, int32_t height, int32_t dots_per_inch,
+                                            int32_t bits_per_pixel, int32_t stride);
 #endif
 
 #ifdef __cplusplus

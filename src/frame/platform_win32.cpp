@@ -118,7 +118,8 @@ bool close(read_handle handle) noexcept {
 }
 
 write_stream* open_for_writing(file_name name) noexcept {
-    std::FILE* file = name.wide != nullptr ? _wfopen(name.wide, L"wb") : std::fopen(name.narrow, "wb");
+    std::FILE* file =
+        name.wide != nullptr ? _wfopen(name.wide, L"wb") : std::fopen(name.narrow, "wb");
     if (file != nullptr) {
         // The runtime's own buffer is 4 KiB, so each row of a large image would
         // cost a WriteFile or two of a few KiB; 256 KiB gathers many rows into

@@ -27,12 +27,9 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_
     return load_file({nullptr, file_name}, {pixels, true, capacity, width, height});
 }
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL save_bmpW(const wchar_t* file_name,
-                                                       const std::uint8_t* pixels,
-                                                       std::int32_t width, std::int32_t height,
-                                                       std::int32_t dots_per_inch,
-                                                       std::int32_t bits_per_pixel,
-                                                       std::int32_t stride) {
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL save_bmpW(
+    const wchar_t* file_name, const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+    std::int32_t dots_per_inch, std::int32_t bits_per_pixel, std::int32_t stride) {
     return save_file({nullptr, file_name},
                      {pixels, width, height, dots_per_inch, bits_per_pixel, stride});
 }

@@ -39,8 +39,7 @@ void input_source::open_memory(const std::uint8_t* data, std::size_t size) noexc
 }
 
 std::uint32_t input_source::take_held(void* destination, std::uint32_t byte_count) noexcept {
-    const auto taken =
-        static_cast<std::uint32_t>(std::min<std::size_t>(byte_count, held_count()));
+    const auto taken = static_cast<std::uint32_t>(std::min<std::size_t>(byte_count, held_count()));
     if (taken > 0) {
         std::memcpy(destination, held(), taken);
         held_next_ += taken;
@@ -116,7 +115,8 @@ bool input_source::read_scattered(const platform::read_piece* pieces, std::size_
 
 bool input_source::skip_to(std::uint64_t offset) noexcept {
     if (position_ < offset) {
-        consume(static_cast<std::size_t>(std::min<std::uint64_t>(offset - position_, held_count())));
+        consume(
+            static_cast<std::size_t>(std::min<std::uint64_t>(offset - position_, held_count())));
     }
     std::array<std::uint8_t, 4096> discard;
     while (position_ < offset) {

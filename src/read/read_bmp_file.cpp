@@ -22,12 +22,9 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_bounded(const char* f
     return load_file({file_name, nullptr}, {pixels, true, capacity, width, height});
 }
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_mem(const std::uint8_t* data,
-                                                               std::size_t size,
-                                                               std::uint8_t* pixels,
-                                                               std::size_t capacity,
-                                                               std::int32_t* width,
-                                                               std::int32_t* height) {
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL
+read_BMP_file_mem(const std::uint8_t* data, std::size_t size, std::uint8_t* pixels,
+                  std::size_t capacity, std::int32_t* width, std::int32_t* height) {
     return load_memory(data, size, {pixels, true, capacity, width, height});
 }
 

@@ -11,7 +11,6 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char* file_na
 }
 
 extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header_mem(const std::uint8_t* data,
-                                                                 std::size_t size,
-                                                                 bmp_info* info) {
+                                                                 std::size_t size, bmp_info* info) {
     return query_memory(data, size, info);
 }

@@ -33,7 +33,8 @@ std::int64_t placed_bytes(const image_shape& shape) noexcept {
 
 namespace {
 
-bool read_palette(input_source& source, const data_layout& layout, palette_table& palette) noexcept {
+bool read_palette(input_source& source, const data_layout& layout,
+                  palette_table& palette) noexcept {
     if (!source.skip_to(layout.palette_start)) {
         return false;
     }
@@ -58,7 +59,8 @@ std::uint8_t* caller_row_start(std::uint8_t* pixels, std::int64_t row_bytes,
 // batch that arrived whole are converted even when the file ends or fails
 // within it; after the opening read, the file is never read past the last row.
 template <class convert_batch>
-bool load_staged_rows(input_source& source, const image_shape& shape, convert_batch convert) noexcept {
+bool load_staged_rows(input_source& source, const image_shape& shape,
+                      convert_batch convert) noexcept {
     const std::int64_t file_row = file_row_bytes(shape.depth, shape.width);
     // The rows already held whole (a file's opening read, all of the bytes in
     // memory) are converted where they stand: a small image is all there and
@@ -127,7 +129,8 @@ bool load_indexed_rows(input_source& source, const palette_table& palette, const
 
 // 24-bit rows, padding included, have the caller's row size: each goes
 // straight into its place in the caller's buffer, many rows per read.
-bool load_direct_rows(input_source& source, const image_shape& shape, std::uint8_t* pixels) noexcept {
+bool load_direct_rows(input_source& source, const image_shape& shape,
+                      std::uint8_t* pixels) noexcept {
     const auto caller_row = static_cast<std::ptrdiff_t>(loaded_row_bytes(24, shape.width));
     if (caller_row < smallest_scattered_row) {
         return load_staged_rows(

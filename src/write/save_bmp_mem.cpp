@@ -18,7 +18,8 @@ save_bmp_mem(std::uint8_t* out, std::size_t capacity, std::size_t* size, const s
         return status_file_error;
     }
     *size = plan.file_bytes;
-    if (plan.file_bytes > capacity) {
+    // A null `out` came with a capacity of 0: no room for the headers alone.
+    if (out == nullptr || plan.file_bytes > capacity) {
         return status_capacity_error;
     }
     // Headers, palette and rows in file order; the rows go from the caller's

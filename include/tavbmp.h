@@ -4,9 +4,9 @@
  *
  * Every entry point but bmp_buffer_size returns a bmp_status: 0 is success,
  * anything else is a failure whose meaning depends on the entry point (listed
- * with each). Every call opens its file, does its work and closes the file
- * before it returns; the library keeps no state between calls, so calls from
- * several threads at once are independent.
+ * with each). A call that takes a file name opens the file, does its work
+ * and closes it before it returns; the library keeps no state between calls,
+ * so calls from several threads at once are independent.
  *
  * Pixel buffers are owned by the caller and are always top-down (the first
  * row in memory is the top row of the image). Three layouts cross the API:
@@ -103,6 +103,8 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_header(const char *file_name, bmp_inf
  *   depth 1:        ((width + 7) / 8) * height bytes, mono rows with no padding;
  *   depth 4, 8, 24: 4 * ((3 * width + 3) / 4) * height bytes, BGR rows padded
  *                   to a multiple of 4 bytes.
+ * bmp_buffer_size gives this size; read_BMP_file_bounded also checks it
+ * against the buffer, which this function cannot do.
  * 1-bit files arrive with 1 = black: the file's bits are complemented when the
  * blue byte of palette entry 0 is 0, copied otherwise. Other depths (2, 16, 32
  * and the rest), top-down files (negative height) and zero-sized images return

@@ -303,19 +303,16 @@ TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
     SetCurrentDirectoryW(previous_folder);
 }
 
-// save_bmpW keeps save_bmp's last-error rule: 0 after a success, the failing
-// open's code after a failure.
-TEST_F(WideNames, SaveBmpWSetsTheLastErrorAsSaveBmpDoes) {
+// save_bmpW keeps save_bmp's last-error rule: 0 after a success (checked by
+// ReachTheFileSystemUnchanged), the failing open's code after a failure.
+TEST_F(WideNames, SaveBmpWLeavesTheCodeOfAFailedOpen) {
     const std::uint8_t pixel[3] = {1, 2, 3};
-    SetLastError(ERROR_INVALID_HANDLE);
-    EXPECT_EQ(save_bmpW(in_folder(greek_and_chinese).c_str(), pixel, 1, 1, 72, 24, 3), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-
     testing::internal::CaptureStdout();
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(save_bmpW(in_folder(L"\u56fe\\\u50cf.bmp").c_str(), pixel, 1, 1, 72, 24, 3), -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
 }
 
 }  // namespace

@@ -3,21 +3,25 @@
 # build into a fresh PREFIX and checks the tree: exactly
 #   bin/tavbmp.dll  lib/tavbmp.lib  lib/libtavbmp.dll.a  lib/tavbmp.def
 #   include/tavbmp.h  include/tavbmp.hpp  and the CMake package in lib/cmake/tavbmp/
-# with the DLL and the .def as built and as written, and tavbmp.lib recording
-# for each entry point the name a Microsoft-ABI host refers to (ARCH i686:
-# __imp__save_bmp@28; x86_64: __imp_save_bmp) and the exported name it
-# imports (the same name without __imp_: "Name type: name"). STATIC is ON
-# when the build was configured with TAVBMP_BUILD_STATIC (off by default on
-# Windows): then lib/libtavbmp.a belongs to the tree as well.
-#   check_install_layout.sh CMAKE LLVM_READOBJ BUILD_DIR PREFIX ARCH EXPORTS_DEF STATIC
+# with the DLL and the .def as built and as written, and both import
+# libraries holding the functions HEADER (tavbmp.h) declares and no alias:
+# for each, the symbol a host refers to (ARCH i686: __imp__save_bmp@28;
+# x86_64: __imp_save_bmp) importing the name it has at its primary ordinal
+# (the same name without __imp_: _save_bmp@28, save_bmp), by name. STATIC is
+# ON when the build was configured with TAVBMP_BUILD_STATIC (off by default
+# on Windows): then lib/libtavbmp.a belongs to the tree as well.
+#   check_install_layout.sh CMAKE LLVM_READOBJ OBJDUMP BUILD_DIR PREFIX ARCH EXPORTS_DEF HEADER STATIC
 set -eu
 cmake=$1
 llvm_readobj=$2
-build_dir=$3
-prefix=$4
-arch=$5
-exports_def=$6
-static=$7
+objdump=$3
+build_dir=$4
+prefix=$5
+arch=$6
+exports_def=$7
+header=$8
+static=$9
+. "$(dirname "$0")/export_table.sh"
 
 failures=0
 fail() {
@@ -57,22 +61,43 @@ $expected_package"
 cmp -s "$build_dir/tavbmp.dll" "$prefix/bin/tavbmp.dll" || fail "bin/tavbmp.dll is not the DLL built"
 cmp -s "$exports_def" "$prefix/lib/tavbmp.def" || fail "lib/tavbmp.def is not $exports_def"
 
-case $arch in
-    i686) prefix_symbol=__imp__ functions='read_BMP_file@16 read_BMP_header@8 save_bmp@28' ;;
-    x86_64) prefix_symbol=__imp_ functions='read_BMP_file read_BMP_header save_bmp' ;;
-    *) echo "unknown architecture $arch" >&2; exit 2 ;;
-esac
-expected_imports=""
-for function in $functions; do
-    expected_imports="$expected_imports${expected_imports:+
-}name $prefix_symbol$function"
-done
-# "name type, import symbol" of every import member of tavbmp.lib.
+# "import symbol, imported name" of every function of tavbmp.h.
+expected_imports=$(arch_names "$arch" "$header" | awk '{ print "__imp_" $1, $1 }' | sort)
+
+# tavbmp.lib holds short import members: with name type "name", each imports
+# its symbol without __imp_.
 imports=$("$llvm_readobj" "$prefix/lib/tavbmp.lib" | awk '
     /^Name type: / { type = $3 }
-    /^Symbol: __imp_/ { print type, $2 }' | sort)
-printf 'tavbmp.lib (name type, symbol):\n%s\n' "$imports"
+    /^Symbol: __imp_/ {
+        name = substr($2, 7)
+        print $2, (type == "name" ? name : "(name type " type ")") }' | sort)
+printf 'tavbmp.lib (import symbol, imported name):\n%s\n' "$imports"
 [ "$imports" = "$expected_imports" ] || fail "tavbmp.lib records other imports than:
+$expected_imports"
+
+# libtavbmp.dll.a, as dlltool writes it, holds an object per function: its
+# __imp_ symbol, and in section .idata$6 a 2-byte hint and the imported name.
+gnu_imports=$("$objdump" -t -s "$prefix/lib/libtavbmp.dll.a" | awk '
+    function flush() {
+        if (symbol != "") print symbol, (name == "" ? "(by ordinal)" : name)
+        symbol = ""; name = ""; in_name = 0; position = 0
+    }
+    function hex_digit(text, at) { return index("0123456789abcdef", substr(text, at, 1)) - 1 }
+    / file format / { flush(); next }
+    /^\[ *[0-9]+\]/ && $NF ~ /^__imp_/ { symbol = $NF; next }
+    /^Contents of section / { in_name = ($4 == ".idata$6:"); next }
+    in_name && /^ [0-9a-f]+ / {
+        digits = substr($0, 7, 35); gsub(/ /, "", digits)
+        for (k = 1; k < length(digits) && in_name; k += 2) {
+            code = 16 * hex_digit(digits, k) + hex_digit(digits, k + 1)
+            if (++position <= 2) continue
+            if (code == 0) in_name = 0
+            else name = name sprintf("%c", code)
+        }
+    }
+    END { flush() }' | sort)
+printf 'libtavbmp.dll.a (import symbol, imported name):\n%s\n' "$gnu_imports"
+[ "$gnu_imports" = "$expected_imports" ] || fail "libtavbmp.dll.a records other imports than:
 $expected_imports"
 
 if [ "$failures" -eq 0 ]; then

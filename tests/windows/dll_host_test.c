@@ -2,11 +2,13 @@
  * A Windows host of tavbmp.dll, written as a host program would be: the DLL
  * is loaded with LoadLibraryA and each entry point is found with
  * GetProcAddress, by its decorated name (_save_bmp@28), by its plain name
- * (save_bmp) and by its ordinal. Both DLLs export all three: the 32-bit one
+ * (save_bmp) and by its ordinals. Both DLLs export all three: the 32-bit one
  * under the stdcall names with plain aliases, the 64-bit one under the plain
  * names with the decorated ones as aliases, at the same ordinals.
  * The checks are those only a real Windows process can make: the last-error
- * code, file sharing between handles, threads, and the loader itself.
+ * code, file sharing between handles, threads, the loader itself, and calls
+ * through the pointers GetProcAddress returns to every kind of entry point
+ * (files, memory, UTF-16 names).
  *
  * Usage: dll_host_test [PATH_OF_TAVBMP_DLL]   (default: tavbmp.dll on the search path)
  * Prints one line per check and a closing "N passed, N failed" line.
@@ -19,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "tavbmp.h"
 
@@ -26,12 +29,81 @@ typedef bmp_status(TAVBMP_CALL *read_header_fn)(const char *, bmp_info *);
 typedef bmp_status(TAVBMP_CALL *read_file_fn)(const char *, uint8_t *, int32_t *, int32_t *);
 typedef bmp_status(TAVBMP_CALL *save_fn)(const char *, const uint8_t *, int32_t, int32_t, int32_t,
                                          int32_t, int32_t);
+typedef size_t(TAVBMP_CALL *buffer_size_fn)(const bmp_info *);
+typedef bmp_status(TAVBMP_CALL *read_bounded_fn)(const char *, uint8_t *, size_t, int32_t *,
+                                                 int32_t *);
+typedef bmp_status(TAVBMP_CALL *read_header_mem_fn)(const uint8_t *, size_t, bmp_info *);
+typedef bmp_status(TAVBMP_CALL *read_file_mem_fn)(const uint8_t *, size_t, uint8_t *, size_t,
+                                                  int32_t *, int32_t *);
+typedef bmp_status(TAVBMP_CALL *save_mem_fn)(uint8_t *, size_t, size_t *, const uint8_t *, int32_t,
+                                             int32_t, int32_t, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *read_header_w_fn)(const wchar_t *, bmp_info *);
+typedef bmp_status(TAVBMP_CALL *read_file_w_fn)(const wchar_t *, uint8_t *, int32_t *, int32_t *);
+typedef bmp_status(TAVBMP_CALL *read_bounded_w_fn)(const wchar_t *, uint8_t *, size_t, int32_t *,
+                                                   int32_t *);
+typedef bmp_status(TAVBMP_CALL *save_w_fn)(const wchar_t *, const uint8_t *, int32_t, int32_t,
+                                           int32_t, int32_t, int32_t);
+
+/* The export table as published: a host that binds by ordinal holds these
+ * numbers, so they are written down here once more and never derived from
+ * the .def file the DLL is built from. Each function is exported under its
+ * plain name and its stdcall name (arguments of 4 bytes each on 32 bits), at
+ * two ordinals. */
+enum {
+    READ_FILE,
+    READ_HEADER,
+    SAVE,
+    BUFFER_SIZE,
+    READ_BOUNDED,
+    READ_HEADER_MEM,
+    READ_FILE_MEM,
+    SAVE_MEM,
+    READ_HEADER_W,
+    READ_FILE_W,
+    READ_BOUNDED_W,
+    SAVE_W,
+    FUNCTION_COUNT
+};
+
+typedef struct published_export {
+    const char *plain_name;
+    int argument_bytes;
+    WORD ordinal, alias_ordinal;
+} published_export;
+
+static const published_export published[FUNCTION_COUNT] = {
+    [READ_FILE] = {"read_BMP_file", 16, 1, 4},
+    [READ_HEADER] = {"read_BMP_header", 8, 2, 5},
+    [SAVE] = {"save_bmp", 28, 3, 6},
+    [BUFFER_SIZE] = {"bmp_buffer_size", 4, 7, 16},
+    [READ_BOUNDED] = {"read_BMP_file_bounded", 20, 8, 17},
+    [READ_HEADER_MEM] = {"read_BMP_header_mem", 12, 9, 18},
+    [READ_FILE_MEM] = {"read_BMP_file_mem", 24, 10, 19},
+    [SAVE_MEM] = {"save_bmp_mem", 36, 11, 20},
+    [READ_HEADER_W] = {"read_BMP_headerW", 8, 12, 21},
+    [READ_FILE_W] = {"read_BMP_fileW", 16, 13, 22},
+    [READ_BOUNDED_W] = {"read_BMP_file_boundedW", 20, 14, 23},
+    [SAVE_W] = {"save_bmpW", 28, 15, 24},
+};
+
+static void decorated_name(const published_export *entry, char *name, size_t capacity) {
+    snprintf(name, capacity, "_%s@%d", entry->plain_name, entry->argument_bytes);
+}
 
 typedef struct entry_points {
     const char *how_found;
     read_header_fn read_header;
     read_file_fn read_file;
     save_fn save;
+    buffer_size_fn buffer_size;
+    read_bounded_fn read_bounded;
+    read_header_mem_fn read_header_mem;
+    read_file_mem_fn read_file_mem;
+    save_mem_fn save_mem;
+    read_header_w_fn read_header_w;
+    read_file_w_fn read_file_w;
+    read_bounded_w_fn read_bounded_w;
+    save_w_fn save_w;
 } entry_points;
 
 static const char open_failed_message[] = "ERROR: CreateFile () failed..\n";
@@ -183,12 +255,31 @@ static FARPROC find(HMODULE dll, const char *name) {
     return entry;
 }
 
-static void check_same_function(FARPROC decorated, FARPROC plain, WORD ordinal, HMODULE dll,
-                                const char *what) {
-    char line[128];
-    snprintf(line, sizeof line, "%s: both names and ordinal %u are the same function", what,
-             ordinal);
-    check(decorated == plain && decorated == GetProcAddress(dll, MAKEINTRESOURCEA(ordinal)), line);
+/* Every function of the table under its two names and at its two ordinals,
+ * and no two functions at one address. */
+static void check_published_table(HMODULE dll) {
+    FARPROC functions[FUNCTION_COUNT];
+    for (int k = 0; k < FUNCTION_COUNT; ++k) {
+        const published_export *entry = &published[k];
+        char decorated[64], line[192];
+        decorated_name(entry, decorated, sizeof decorated);
+        FARPROC plain = GetProcAddress(dll, entry->plain_name);
+        functions[k] = plain;
+        snprintf(line, sizeof line, "%s, %s, ordinals %u and %u are one function",
+                 entry->plain_name, decorated, entry->ordinal, entry->alias_ordinal);
+        check(plain != NULL && GetProcAddress(dll, decorated) == plain &&
+                  GetProcAddress(dll, MAKEINTRESOURCEA(entry->ordinal)) == plain &&
+                  GetProcAddress(dll, MAKEINTRESOURCEA(entry->alias_ordinal)) == plain,
+              line);
+    }
+    int distinct = 1;
+    for (int k = 0; k < FUNCTION_COUNT; ++k)
+        for (int other = k + 1; other < FUNCTION_COUNT; ++other)
+            distinct = distinct && functions[k] != functions[other];
+    check(distinct, "the twelve functions are twelve addresses");
+    check(GetProcAddress(dll, "DllMain") == NULL &&
+              GetProcAddress(dll, MAKEINTRESOURCEA(2 * FUNCTION_COUNT + 1)) == NULL,
+          "nothing else is exported");
 }
 
 static void round_trip(const entry_points *api, int depth) {
@@ -210,6 +301,129 @@ static void round_trip(const entry_points *api, int depth) {
               info.height_again == HEIGHT && width == WIDTH && height == HEIGHT &&
               pixels_match(depth, WIDTH, HEIGHT, saved, loaded),
           what);
+}
+
+static int untouched(const uint8_t *buffer, size_t size) {
+    for (size_t k = 0; k < size; ++k)
+        if (buffer[k] != 0xAA)
+            return 0;
+    return 1;
+}
+
+static int header_is(const bmp_info *info, int depth) {
+    return info->width == WIDTH && info->height == HEIGHT && info->bits_per_pixel == depth &&
+           info->resolution == 299 && info->height_again == HEIGHT;
+}
+
+/* A BMP file encoded into memory holds the bytes save_bmp writes and loads
+ * back from memory; the file loads through the bounded reader; both refuse a
+ * buffer one byte short. */
+static void memory_round_trip(const entry_points *api, int depth) {
+    static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
+    static uint8_t encoded[54 + 1024 + 4 * WIDTH * HEIGHT], on_disk[sizeof encoded];
+    char path[MAX_PATH], what[192], output[256];
+    const int32_t stride = caller_stride(depth, WIDTH);
+    make_image(depth, WIDTH, HEIGHT, saved);
+
+    size_t size = 0;
+    const bmp_status asked =
+        api->save_mem(NULL, 0, &size, saved, WIDTH, HEIGHT, 300, depth, stride);
+    const size_t needed = size;
+    const bmp_status encoded_status =
+        api->save_mem(encoded, sizeof encoded, &size, saved, WIDTH, HEIGHT, 300, depth, stride);
+    scratch_path("memory.bmp", path);
+    api->save(path, saved, WIDTH, HEIGHT, 300, depth, stride);
+    const long file_size = read_whole_file(path, (char *)on_disk, (long)sizeof on_disk);
+    snprintf(what, sizeof what,
+             "%s: save_bmp_mem asks for the size, then writes the bytes of save_bmp, at depth %d",
+             api->how_found, depth);
+    check(asked == -4 && encoded_status == 0 && size == needed && file_size == (long)size &&
+              memcmp(encoded, on_disk, size) == 0,
+          what);
+
+    bmp_info info = {0, 0, 0, 0, 0};
+    const bmp_status header_status = api->read_header_mem(encoded, size, &info);
+    const size_t buffer_size = api->buffer_size(&info);
+    snprintf(what, sizeof what, "%s: read_BMP_header_mem and bmp_buffer_size at depth %d",
+             api->how_found, depth);
+    check(header_status == 0 && header_is(&info, depth) &&
+              buffer_size == (size_t)loaded_stride(depth, WIDTH) * HEIGHT,
+          what);
+
+    int32_t width = 0, height = 0;
+    memset(loaded, 0xAA, sizeof loaded);
+    const bmp_status short_memory =
+        api->read_file_mem(encoded, size, loaded, buffer_size - 1, &width, &height);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_file_mem one byte short returns -4, stores the size, places nothing",
+             api->how_found);
+    check(short_memory == -4 && width == WIDTH && height == HEIGHT &&
+              untouched(loaded, sizeof loaded),
+          what);
+    snprintf(what, sizeof what, "%s: read_BMP_file_mem loads every pixel at depth %d",
+             api->how_found, depth);
+    check(api->read_file_mem(encoded, size, loaded, buffer_size, &width, &height) == 0 &&
+              pixels_match(depth, WIDTH, HEIGHT, saved, loaded),
+          what);
+
+    width = height = 0;
+    memset(loaded, 0xAA, sizeof loaded);
+    begin_capture();
+    const bmp_status short_file = api->read_bounded(path, loaded, buffer_size - 1, &width, &height);
+    end_capture(output, sizeof output);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_file_bounded one byte short returns -4, places and prints nothing",
+             api->how_found);
+    check(short_file == -4 && width == WIDTH && height == HEIGHT &&
+              untouched(loaded, sizeof loaded) && output[0] == '\0',
+          what);
+    snprintf(what, sizeof what, "%s: read_BMP_file_bounded loads every pixel at depth %d",
+             api->how_found, depth);
+    check(api->read_bounded(path, loaded, buffer_size, &width, &height) == 0 &&
+              pixels_match(depth, WIDTH, HEIGHT, saved, loaded),
+          what);
+}
+
+/* The UTF-16 entry points with a name in Greek and Chinese, which no ANSI
+ * code page holds whole. */
+static void wide_name_round_trip(const entry_points *api) {
+    static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
+    static const wchar_t name[] = L"\\\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\u56fe\u50cf.bmp";
+    wchar_t path[MAX_PATH];
+    char what[160];
+    const int folder_length = MultiByteToWideChar(CP_ACP, 0, scratch_folder, -1, path, MAX_PATH);
+    if (folder_length == 0 || (size_t)folder_length + sizeof name / sizeof name[0] > MAX_PATH) {
+        check(0, "the scratch folder's name converts to UTF-16");
+        return;
+    }
+    wcscat(path, name);
+    make_image(24, WIDTH, HEIGHT, saved);
+    memset(loaded, 0xAA, sizeof loaded);
+    const size_t buffer_size = (size_t)loaded_stride(24, WIDTH) * HEIGHT;
+
+    bmp_info info = {0, 0, 0, 0, 0};
+    int32_t width = 0, height = 0, short_width = 0, short_height = 0;
+    const bmp_status saved_status = api->save_w(path, saved, WIDTH, HEIGHT, 300, 24, 3 * WIDTH);
+    const bmp_status header_status = api->read_header_w(path, &info);
+    const bmp_status short_status =
+        api->read_bounded_w(path, loaded, buffer_size - 1, &short_width, &short_height);
+    const int short_untouched = untouched(loaded, sizeof loaded);
+    const bmp_status bounded_status =
+        api->read_bounded_w(path, loaded, buffer_size, &width, &height);
+    const int bounded_match = pixels_match(24, WIDTH, HEIGHT, saved, loaded);
+    memset(loaded, 0xAA, sizeof loaded);
+    const bmp_status load_status = api->read_file_w(path, loaded, &width, &height);
+    snprintf(what, sizeof what,
+             "%s: save_bmpW, read_BMP_headerW, read_BMP_file_boundedW (-4 one byte short) "
+             "and read_BMP_fileW with a Greek and Chinese name",
+             api->how_found);
+    check(saved_status == 0 && header_status == 0 && header_is(&info, 24) && short_status == -4 &&
+              short_width == WIDTH && short_height == HEIGHT && short_untouched &&
+              bounded_status == 0 && bounded_match && load_status == 0 && width == WIDTH &&
+              height == HEIGHT && pixels_match(24, WIDTH, HEIGHT, saved, loaded),
+          what);
+    snprintf(what, sizeof what, "%s: the file exists under that name", api->how_found);
+    check(DeleteFileW(path) != 0, what);
 }
 
 static void last_error_after_save(const entry_points *api) {
@@ -372,15 +586,36 @@ static void refused_by_sharing(const entry_points *api) {
           "a folder cannot be opened as a file");
 }
 
-static entry_points find_entry_points(HMODULE dll, int decorated) {
-    entry_points api;
-    api.how_found = decorated ? "decorated names" : "plain names";
-    api.read_header = (read_header_fn)(void (*)(void))find(
-        dll, decorated ? "_read_BMP_header@8" : "read_BMP_header");
-    api.read_file =
-        (read_file_fn)(void (*)(void))find(dll, decorated ? "_read_BMP_file@16" : "read_BMP_file");
-    api.save = (save_fn)(void (*)(void))find(dll, decorated ? "_save_bmp@28" : "save_bmp");
-    return api;
+/* Returns 0 when a name is missing, which the checks have then reported. */
+static int find_entry_points(HMODULE dll, int decorated, entry_points *api) {
+    FARPROC found[FUNCTION_COUNT];
+    int complete = 1;
+    for (int k = 0; k < FUNCTION_COUNT; ++k) {
+        char name[64];
+        if (decorated)
+            decorated_name(&published[k], name, sizeof name);
+        else
+            snprintf(name, sizeof name, "%s", published[k].plain_name);
+        found[k] = find(dll, name);
+        complete = complete && found[k] != NULL;
+    }
+    api->how_found = decorated ? "decorated names" : "plain names";
+    /* Through void (*)(void), the cast between function types that GCC accepts silently. */
+#define ENTRY(type, index) ((type)(void (*)(void))found[index])
+    api->read_header = ENTRY(read_header_fn, READ_HEADER);
+    api->read_file = ENTRY(read_file_fn, READ_FILE);
+    api->save = ENTRY(save_fn, SAVE);
+    api->buffer_size = ENTRY(buffer_size_fn, BUFFER_SIZE);
+    api->read_bounded = ENTRY(read_bounded_fn, READ_BOUNDED);
+    api->read_header_mem = ENTRY(read_header_mem_fn, READ_HEADER_MEM);
+    api->read_file_mem = ENTRY(read_file_mem_fn, READ_FILE_MEM);
+    api->save_mem = ENTRY(save_mem_fn, SAVE_MEM);
+    api->read_header_w = ENTRY(read_header_w_fn, READ_HEADER_W);
+    api->read_file_w = ENTRY(read_file_w_fn, READ_FILE_W);
+    api->read_bounded_w = ENTRY(read_bounded_w_fn, READ_BOUNDED_W);
+    api->save_w = ENTRY(save_w_fn, SAVE_W);
+#undef ENTRY
+    return complete;
 }
 
 int main(int argc, char **argv) {
@@ -396,25 +631,20 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    entry_points by_decorated = find_entry_points(dll, 1);
-    entry_points by_plain = find_entry_points(dll, 0);
-    check(
-        GetProcAddress(dll, "DllMain") == NULL && GetProcAddress(dll, MAKEINTRESOURCEA(7)) == NULL,
-        "nothing else is exported");
-    if (by_decorated.read_header && by_decorated.read_file && by_decorated.save &&
-        by_plain.read_header && by_plain.read_file && by_plain.save) {
-        check_same_function((FARPROC)(void (*)(void))by_decorated.read_file,
-                            (FARPROC)(void (*)(void))by_plain.read_file, 1, dll, "read_BMP_file");
-        check_same_function((FARPROC)(void (*)(void))by_decorated.read_header,
-                            (FARPROC)(void (*)(void))by_plain.read_header, 2, dll,
-                            "read_BMP_header");
-        check_same_function((FARPROC)(void (*)(void))by_decorated.save,
-                            (FARPROC)(void (*)(void))by_plain.save, 3, dll, "save_bmp");
+    check_published_table(dll);
+    entry_points by_decorated, by_plain;
+    const int decorated_found = find_entry_points(dll, 1, &by_decorated);
+    const int plain_found = find_entry_points(dll, 0, &by_plain);
+    if (decorated_found && plain_found) {
         const int depths[3] = {1, 8, 24};
         for (int k = 0; k < 3; ++k) {
             round_trip(&by_decorated, depths[k]);
             round_trip(&by_plain, depths[k]);
+            memory_round_trip(&by_decorated, depths[k]);
+            memory_round_trip(&by_plain, depths[k]);
         }
+        wide_name_round_trip(&by_decorated);
+        wide_name_round_trip(&by_plain);
         last_error_after_save(&by_decorated);
         full_disk(&by_decorated);
         two_threads_read_one_file(&by_decorated);

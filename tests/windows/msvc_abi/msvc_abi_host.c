@@ -6,10 +6,11 @@
  * headers or C runtime exist on the build machine, so it is freestanding: it
  * declares the few KERNEL32 functions it uses and starts at host_main.
  *
- * It calls the three entry points through the import library (on 32 bits the
- * compiler refers to __imp__save_bmp@28, which must import _save_bmp@28),
- * checks every result, prints one line per check and a closing
- * "N passed, N failed" line, and exits with 0 only when all passed.
+ * It calls the entry points through the import library (on 32 bits the
+ * compiler refers to __imp__save_bmp@28, which must import _save_bmp@28):
+ * the three that take a file name, those over memory, and those taking a
+ * UTF-16 name. It checks every result, prints one line per check and a
+ * closing "N passed, N failed" line, and exits with 0 only when all passed.
  */
 #include "tavbmp.h"
 
@@ -25,6 +26,7 @@ __declspec(dllimport) HANDLE WINAPI GetStdHandle(unsigned long which);
 __declspec(dllimport) int WINAPI WriteFile(HANDLE file, const void *bytes, unsigned long count,
                                            unsigned long *written, void *overlapped);
 __declspec(dllimport) int WINAPI DeleteFileA(const char *name);
+__declspec(dllimport) int WINAPI DeleteFileW(const wchar_t *name);
 __declspec(dllimport) void WINAPI ExitProcess(unsigned int code);
 
 enum { WIDTH = 37, HEIGHT = 11, DPI = 300, DPI_READ_BACK = 299 };
@@ -92,20 +94,28 @@ static int loaded_matches(int depth, const uint8_t *saved, const uint8_t *loaded
     return 1;
 }
 
-static void round_trip(int depth) {
-    static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
-    static const char name[] = "msvc-abi-host.bmp";
+static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
+
+static void make_image(int depth) {
     for (int32_t k = 0; k < caller_stride(depth) * HEIGHT; ++k)
         saved[k] = (uint8_t)(k * 37 + depth);
     for (int32_t k = 0; k < (int32_t)sizeof loaded; ++k)
         loaded[k] = 0xAA;
+}
+
+static int header_matches(const bmp_info *info, int depth) {
+    return info->width == WIDTH && info->height == HEIGHT && info->bits_per_pixel == depth &&
+           info->resolution == DPI_READ_BACK && info->height_again == HEIGHT;
+}
+
+static void round_trip(int depth) {
+    static const char name[] = "msvc-abi-host.bmp";
+    make_image(depth);
 
     check(save_bmp(name, saved, WIDTH, HEIGHT, DPI, depth, caller_stride(depth)) == BMP_OK,
           "save_bmp returns 0", depth);
     bmp_info info = {0, 0, 0, 0, 0};
-    check(read_BMP_header(name, &info) == BMP_OK && info.width == WIDTH && info.height == HEIGHT &&
-              info.bits_per_pixel == depth && info.resolution == DPI_READ_BACK &&
-              info.height_again == HEIGHT,
+    check(read_BMP_header(name, &info) == BMP_OK && header_matches(&info, depth),
           "read_BMP_header returns 0 and the saved size, depth and resolution", depth);
     int32_t width = 0, height = 0;
     check(read_BMP_file(name, loaded, &width, &height) == BMP_OK && width == WIDTH &&
@@ -114,11 +124,57 @@ static void round_trip(int depth) {
     DeleteFileA(name);
 }
 
+/* A BMP file encoded into memory and loaded back from it. */
+static void memory_round_trip(int depth) {
+    static uint8_t encoded[54 + 1024 + 4 * WIDTH * HEIGHT];
+    make_image(depth);
+    size_t size = 0;
+    check(save_bmp_mem(encoded, sizeof encoded, &size, saved, WIDTH, HEIGHT, DPI, depth,
+                       caller_stride(depth)) == BMP_OK &&
+              size > 54 && size <= sizeof encoded,
+          "save_bmp_mem returns 0 and the size", depth);
+    bmp_info info = {0, 0, 0, 0, 0};
+    check(read_BMP_header_mem(encoded, size, &info) == BMP_OK && header_matches(&info, depth),
+          "read_BMP_header_mem returns 0 and the saved size, depth and resolution", depth);
+    const size_t buffer_size = bmp_buffer_size(&info);
+    check(buffer_size == (size_t)loaded_stride(depth) * HEIGHT,
+          "bmp_buffer_size gives the bytes read_BMP_file places", depth);
+    int32_t width = 0, height = 0;
+    check(read_BMP_file_mem(encoded, size, loaded, buffer_size - 1, &width, &height) ==
+                  BMP_ERR_CAPACITY &&
+              width == WIDTH && height == HEIGHT,
+          "read_BMP_file_mem one byte short returns -4", depth);
+    check(read_BMP_file_mem(encoded, size, loaded, buffer_size, &width, &height) == BMP_OK &&
+              loaded_matches(depth, saved, loaded),
+          "read_BMP_file_mem returns 0 and every saved pixel", depth);
+}
+
+/* A name in Greek and Chinese, through the UTF-16 entry points. */
+static void wide_name_round_trip(void) {
+    static const wchar_t name[] =
+        L"msvc-abi-host-\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\u56fe\u50cf.bmp";
+    make_image(24);
+    check(save_bmpW(name, saved, WIDTH, HEIGHT, DPI, 24, caller_stride(24)) == BMP_OK,
+          "save_bmpW returns 0", 24);
+    bmp_info info = {0, 0, 0, 0, 0};
+    check(read_BMP_headerW(name, &info) == BMP_OK && header_matches(&info, 24),
+          "read_BMP_headerW returns 0 and the saved size, depth and resolution", 24);
+    int32_t width = 0, height = 0;
+    check(read_BMP_file_boundedW(name, loaded, bmp_buffer_size(&info), &width, &height) == BMP_OK &&
+              width == WIDTH && height == HEIGHT && loaded_matches(24, saved, loaded),
+          "read_BMP_file_boundedW returns 0 and every saved pixel", 24);
+    check(DeleteFileW(name) != 0, "the file exists under its UTF-16 name", 0);
+}
+
 void host_main(void) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     round_trip(1);
     round_trip(8);
     round_trip(24);
+    memory_round_trip(1);
+    memory_round_trip(8);
+    memory_round_trip(24);
+    wide_name_round_trip();
     /* The refusal travels back through the import library's thunk as well. */
     static const uint8_t pixel[3] = {1, 2, 3};
     check(save_bmp("msvc-abi-host-refused.bmp", pixel, 1, 1, DPI, 4, 3) == BMP_ERR_FILE,

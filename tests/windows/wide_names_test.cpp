@@ -1,0 +1,319 @@
+// The entry points that take UTF-16 names: a name reaches the file system
+// unchanged, whatever the ANSI code page can hold, and "\\?\" paths longer
+// than MAX_PATH work; the byte-string entry points given a name the code page
+// cannot hold fail cleanly; a null name is a null name in either form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "support/bmp_builder.h"
+#include "support/scratch_dir.h"
+#include "tavbmp.h"
+
+namespace tavbmp::test {
+namespace {
+
+// "Image" in Greek and in Chinese: code page 1252, and any other single code
+// page, holds at most one of the two scripts.
+constexpr wchar_t greek_and_chinese[] = L"\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\u56fe\u50cf.bmp";
+// "Folder" in Greek, the name of each level of a deep path.
+constexpr wchar_t deep_folder[] = L"\u03c6\u03ac\u03ba\u03b5\u03bb\u03bf\u03c2_0123456789";
+constexpr wchar_t beyond_the_plane[] = L"\U0001F5BC_frame.bmp";
+const std::string open_failed = "ERROR: CreateFile () failed..\n";
+
+// A 24-bit image whose rows need padding in the file and in the loaded buffer.
+constexpr std::int32_t image_width = 5, image_height = 3, caller_stride = 3 * image_width;
+constexpr std::int32_t loaded_stride = 16;
+constexpr std::size_t loaded_size = std::size_t{loaded_stride} * image_height;
+constexpr std::uint8_t untouched = 0xAA;
+
+bytes test_image() {
+    bytes pixels(std::size_t{caller_stride} * image_height);
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+        pixels[k] = static_cast<std::uint8_t>(k * 41 + 7);
+    }
+    return pixels;
+}
+
+// The saved pixels, each row followed by the loaded row's padding as `loaded` holds it.
+bool holds_image(const bytes& loaded, const bytes& saved) {
+    for (std::int32_t row = 0; row < image_height; ++row) {
+        if (!std::equal(saved.begin() + row * caller_stride,
+                        saved.begin() + (row + 1) * caller_stride,
+                        loaded.begin() + row * loaded_stride)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What save_bmp writes for the test image, by save_bmp_mem.
+bytes encoded_image(const bytes& pixels) {
+    bytes out(4096);
+    std::size_t size = 0;
+    EXPECT_EQ(save_bmp_mem(out.data(), out.size(), &size, pixels.data(), image_width, image_height,
+                           300, 24, caller_stride),
+              0);
+    out.resize(size);
+    return out;
+}
+
+// The whole file by its UTF-16 name, or nothing when it cannot be opened.
+bytes read_wide_file(const std::wstring& name) {
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    bytes content(1 << 16);
+    DWORD got = 0;
+    ReadFile(file, content.data(), static_cast<DWORD>(content.size()), &got, nullptr);
+    CloseHandle(file);
+    content.resize(got);
+    return content;
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::wstring> names_in(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+class WideNames : public ::testing::Test {
+protected:
+    ~WideNames() override {
+        // Folders too deep for scratch_dir's removal go first, deepest first.
+        for (auto level = deep_folders_.rbegin(); level != deep_folders_.rend(); ++level) {
+            for (const std::wstring& name : names_in(*level)) {
+                DeleteFileW((*level + L"\\" + name).c_str());
+            }
+            RemoveDirectoryW(level->c_str());
+        }
+    }
+
+    std::wstring folder() const {
+        return std::filesystem::path(dir.path("")).parent_path().wstring();
+    }
+    std::wstring in_folder(const std::wstring& name) const { return folder() + L"\\" + name; }
+
+    // "\\?\" and a path of nested folders with Greek names, created on the
+    // way, longer than MAX_PATH before the file name is added.
+    std::wstring deep_path(const std::wstring& name) {
+        std::wstring path = L"\\\\?\\" + folder();
+        while (path.size() <= MAX_PATH) {
+            path += L"\\";
+            path += deep_folder;
+            EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << GetLastError();
+            deep_folders_.push_back(path);
+        }
+        return path + L"\\" + name;
+    }
+
+    scratch_dir dir;
+
+private:
+    std::vector<std::wstring> deep_folders_;
+};
+
+// Saved, queried and loaded under each name; the file holds what save_bmp
+// writes and is found under that very name, so no lossy conversion happened
+// on the way to the file system.
+TEST_F(WideNames, ReachTheFileSystemUnchanged) {
+    struct name_case {
+        const char* what;
+        std::function<std::wstring()> path;
+    };
+    const name_case cases[] = {
+        {"Greek and Chinese", [this] { return in_folder(greek_and_chinese); }},
+        {"a character outside the Basic Multilingual Plane (a surrogate pair)",
+         [this] { return in_folder(beyond_the_plane); }},
+        {"past MAX_PATH through \\\\?\\", [this] { return deep_path(greek_and_chinese); }},
+    };
+    const bytes pixels = test_image();
+    const bytes encoded = encoded_image(pixels);
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = c.path();
+        const wchar_t* name = path.c_str();
+
+        SetLastError(ERROR_INVALID_HANDLE);
+        ASSERT_EQ(save_bmpW(name, pixels.data(), image_width, image_height, 300, 24, caller_stride),
+                  0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(read_wide_file(path), encoded);
+
+        bmp_info info{};
+        ASSERT_EQ(read_BMP_headerW(name, &info), 0);
+        EXPECT_EQ(info.width, image_width);
+        EXPECT_EQ(info.height, image_height);
+        EXPECT_EQ(info.bits_per_pixel, 24);
+        EXPECT_EQ(info.resolution, 299);
+        ASSERT_EQ(bmp_buffer_size(&info), loaded_size);
+
+        bytes loaded(loaded_size + 8, untouched);
+        std::int32_t width = 0, height = 0;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(read_BMP_file_boundedW(name, loaded.data(), loaded_size - 1, &width, &height),
+                  -4);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(width, image_width);
+        EXPECT_EQ(height, image_height);
+        EXPECT_EQ(loaded, bytes(loaded_size + 8, untouched));
+
+        EXPECT_EQ(read_BMP_file_boundedW(name, loaded.data(), loaded_size, &width, &height), 0);
+        EXPECT_TRUE(holds_image(loaded, pixels));
+        EXPECT_EQ(loaded[loaded_size], untouched);
+
+        bytes loaded_again(loaded_size, untouched);
+        width = height = 0;
+        EXPECT_EQ(read_BMP_fileW(name, loaded_again.data(), &width, &height), 0);
+        EXPECT_EQ(width, image_width);
+        EXPECT_EQ(height, image_height);
+        EXPECT_TRUE(std::equal(loaded_again.begin(), loaded_again.end(), loaded.begin()));
+    }
+    // Nothing else was created beside them.
+    std::vector<std::wstring> expected{greek_and_chinese, beyond_the_plane, deep_folder};
+    std::vector<std::wstring> found = names_in(folder());
+    std::sort(expected.begin(), expected.end());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, expected);
+}
+
+// The byte-string entry points take names in the ANSI code page. A name it
+// cannot hold, converted as a careful caller converts it (no best-fit
+// look-alikes), has '?' for what is missing, which no file name contains: the
+// readers report a file that cannot be opened, the saver creates nothing, and
+// the file of that name saved through save_bmpW is neither opened nor replaced.
+TEST_F(WideNames, ANameTheCodePageCannotHoldFailsThroughTheByteStringEntryPoints) {
+    BOOL lossy = FALSE;
+    char ansi_name[MAX_PATH] = {};
+    const std::wstring wide_path = in_folder(greek_and_chinese);
+    ASSERT_GT(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide_path.c_str(), -1, ansi_name,
+                                  sizeof ansi_name, nullptr, &lossy),
+              0);
+    if (!lossy) {
+        GTEST_SKIP() << "code page " << GetACP() << " holds the name";
+    }
+    const bytes pixels = test_image();
+    ASSERT_EQ(save_bmpW(wide_path.c_str(), pixels.data(), image_width, image_height, 300, 24,
+                        caller_stride),
+              0);
+    const bytes saved = read_wide_file(wide_path);
+
+    bmp_info info{};
+    bytes loaded(loaded_size, untouched);
+    std::int32_t width = -5, height = -5;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_BMP_header(ansi_name, &info), -1);
+    EXPECT_EQ(read_BMP_file(ansi_name, loaded.data(), &width, &height), -1);
+    EXPECT_EQ(read_BMP_file_bounded(ansi_name, loaded.data(), loaded.size(), &width, &height), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed + open_failed + open_failed);
+    EXPECT_EQ(width, -5);
+    EXPECT_EQ(height, -5);
+
+    const bytes other_pixels(pixels.size(), 0x11);
+    testing::internal::CaptureStdout();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(
+        save_bmp(ansi_name, other_pixels.data(), image_width, image_height, 72, 24, caller_stride),
+        -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{greek_and_chinese});
+    EXPECT_EQ(read_wide_file(wide_path), saved);
+}
+
+// A null name cannot be opened, as a null byte string cannot: the readers
+// return -1 with the open's message, the saver -1 with the code of an
+// invalid parameter and no file anywhere (not even in the current folder).
+TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
+    struct reader_case {
+        const char* what;
+        std::function<bmp_status(bmp_info*, std::uint8_t*, std::int32_t*, std::int32_t*)> read;
+    };
+    const reader_case readers[] = {
+        {"read_BMP_header", [](bmp_info* i, std::uint8_t*, std::int32_t*,
+                               std::int32_t*) { return read_BMP_header(nullptr, i); }},
+        {"read_BMP_headerW", [](bmp_info* i, std::uint8_t*, std::int32_t*,
+                                std::int32_t*) { return read_BMP_headerW(nullptr, i); }},
+        {"read_BMP_file", [](bmp_info*, std::uint8_t* p, std::int32_t* w,
+                             std::int32_t* h) { return read_BMP_file(nullptr, p, w, h); }},
+        {"read_BMP_fileW", [](bmp_info*, std::uint8_t* p, std::int32_t* w,
+                              std::int32_t* h) { return read_BMP_fileW(nullptr, p, w, h); }},
+        {"read_BMP_file_bounded",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_file_bounded(nullptr, p, loaded_size, w, h);
+         }},
+        {"read_BMP_file_boundedW",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_file_boundedW(nullptr, p, loaded_size, w, h);
+         }},
+    };
+    for (const reader_case& c : readers) {
+        SCOPED_TRACE(c.what);
+        bmp_info info{7, 7, 7, 7, 7};
+        bytes loaded(loaded_size, untouched);
+        std::int32_t width = -5, height = -5;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.read(&info, loaded.data(), &width, &height), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed);
+        EXPECT_EQ(info.width, 7);
+        EXPECT_EQ(width, -5);
+        EXPECT_EQ(height, -5);
+        EXPECT_EQ(loaded, bytes(loaded_size, untouched));
+    }
+
+    const bytes pixels = test_image();
+    wchar_t previous_folder[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous_folder), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(folder().c_str()));
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "save_bmpW" : "save_bmp");
+        testing::internal::CaptureStdout();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(wide ? save_bmpW(nullptr, pixels.data(), image_width, image_height, 72, 24,
+                                   caller_stride)
+                       : save_bmp(nullptr, pixels.data(), image_width, image_height, 72, 24,
+                                  caller_stride),
+                  -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
+    }
+    SetCurrentDirectoryW(previous_folder);
+}
+
+// save_bmpW keeps save_bmp's last-error rule: 0 after a success (checked by
+// ReachTheFileSystemUnchanged), the failing open's code after a failure.
+TEST_F(WideNames, SaveBmpWLeavesTheCodeOfAFailedOpen) {
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    testing::internal::CaptureStdout();
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(save_bmpW(in_folder(L"\u56fe\\\u50cf.bmp").c_str(), pixel, 1, 1, 72, 24, 3), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
+}
+
+}  // namespace
+}  // namespace tavbmp::test

@@ -4,6 +4,7 @@
 // nothing else is wrong with the file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -45,16 +46,16 @@ std::size_t file_row_bytes(int depth, std::int32_t width) {
     return 4 * ((static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 31) / 32);
 }
 
-// Rows of varied bytes (padding included) through a full palette; 1-bit
-// black first, so that its bits are complemented.
+// Rows of varied bytes (padding included), with a full palette at depths up
+// to 8; 1-bit black first, so that its bits are complemented.
 bytes patterned_file(int depth, std::int32_t width, std::int32_t height) {
     bmp_builder b = image(width, height, static_cast<std::uint16_t>(depth));
     if (depth == 1) {
         b.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
-    } else if (depth != 24) {
+    } else if (depth <= 8) {
         b.palette = distinct_palette(depth);
     }
-    b.pixels.resize(file_row_bytes(depth, width) * static_cast<std::size_t>(height));
+    b.pixels.resize(file_row_bytes(depth, width) * static_cast<std::size_t>(std::abs(height)));
     for (std::size_t k = 0; k < b.pixels.size(); ++k) {
         b.pixels[k] = static_cast<std::uint8_t>(k * 37 + 11);
     }
@@ -148,44 +149,14 @@ TEST_F(BoundedLoad, ImagesThatPlaceNothingLoadWithoutABuffer) {
         std::int32_t width, height;
     };
     const nothing_case cases[] = {
-        {"16-bit",
-         [] {
-             bmp_builder b = image(3, 2, 16);
-             b.pixels = bytes(16, 5);
-             return b.build();
-         }(),
-         3, 2},
-        {"32-bit",
-         [] {
-             bmp_builder b = image(3, 2, 32);
-             b.pixels = bytes(24, 5);
-             return b.build();
-         }(),
-         3, 2},
-        {"2-bit",
-         [] {
-             bmp_builder b = image(3, 2, 2);
-             b.palette = bytes(16, 1);
-             b.pixels = bytes(8, 5);
-             return b.build();
-         }(),
-         3, 2},
-        {"top-down 24-bit",
-         [] {
-             bmp_builder b = image(3, -2, 24);
-             b.pixels = bytes(24, 5);
-             return b.build();
-         }(),
-         3, -2},
+        {"16-bit", patterned_file(16, 3, 2), 3, 2},
+        {"32-bit", patterned_file(32, 3, 2), 3, 2},
+        {"2-bit", patterned_file(2, 3, 2), 3, 2},
+        {"top-down 24-bit", patterned_file(24, 3, -2), 3, -2},
+        {"top-down 8-bit", patterned_file(8, 3, -2), 3, -2},
         {"width 0", image(0, 5, 24).build(), 0, 5},
         {"height 0", image(3, 0, 24).build(), 3, 0},
-        {"height 0, 8-bit with its palette",
-         [] {
-             bmp_builder b = image(3, 0, 8);
-             b.palette = distinct_palette(8);
-             return b.build();
-         }(),
-         3, 0},
+        {"height 0, 8-bit with its palette", patterned_file(8, 3, 0), 3, 0},
     };
     for (const auto& c : cases) {
         const std::string path = dir.write("nothing.bmp", c.file);

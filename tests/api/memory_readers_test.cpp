@@ -129,23 +129,64 @@ std::vector<std::pair<const char*, bytes>> small_files() {
             {"8-bit, a gap before the pixels", gap.build()}};
 }
 
+// `whole` cut to `cut` bytes, as a file and in memory, loaded into a buffer
+// large enough for `whole`.
+void compare_readers_on_prefix(const scratch_dir& dir, const std::string& name, const bytes& whole,
+                               std::size_t cut) {
+    bmp_info info = unset_record;
+    ASSERT_EQ(read_BMP_header_mem(whole.data(), whole.size(), &info), 0) << name;
+    const std::size_t capacity = bmp_buffer_size(&info);
+    ASSERT_GT(capacity, 0u) << name;
+    const std::string what = name + " cut to " + std::to_string(cut);
+    // Exactly `cut` bytes in memory, so that a read past them is caught.
+    const bytes prefix = truncated(whole, cut);
+    const std::string file = dir.write("prefix.bmp", prefix);
+    expect_same_header(query_file(file), query_memory(prefix.data(), prefix.size()), what);
+    expect_same_load(load_bounded(file, capacity),
+                     load_memory(prefix.data(), prefix.size(), capacity), what);
+}
+
 // Data that ends early fails as a file that ends early: the same code at
 // every cut, with the same cells and the rows placed before it.
 TEST(MemoryReaders, EveryPrefixFailsAsTheSameFileCutThere) {
     scratch_dir dir;
     for (const auto& [name, whole] : small_files()) {
-        bmp_info info = unset_record;
-        ASSERT_EQ(read_BMP_header_mem(whole.data(), whole.size(), &info), 0) << name;
-        const std::size_t capacity = bmp_buffer_size(&info);
-        ASSERT_GT(capacity, 0u) << name;
         for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
-            const std::string what = std::string(name) + " cut to " + std::to_string(cut);
-            // Exactly `cut` bytes in memory, so that a read past them is caught.
-            const bytes prefix = truncated(whole, cut);
-            const std::string file = dir.write("prefix.bmp", prefix);
-            expect_same_header(query_file(file), query_memory(prefix.data(), prefix.size()), what);
-            expect_same_load(load_bounded(file, capacity),
-                             load_memory(prefix.data(), prefix.size(), capacity), what);
+            compare_readers_on_prefix(dir, name, whole, cut);
+        }
+    }
+}
+
+// A file larger than its first read is read on in batches, or row by row
+// straight into the caller's buffer; bytes in memory are all there at once.
+// Cut anywhere, both place the same rows.
+TEST(MemoryReaders, LargerFilesCutAnywherePlaceTheSameRows) {
+    struct large_case {
+        const char* name;
+        std::int32_t width, height;
+        std::uint16_t depth;
+        std::size_t file_row;
+    };
+    const large_case cases[] = {
+        {"24-bit rows of 2100 bytes", 700, 20, 24, 2100},
+        {"24-bit rows of 300 bytes", 100, 200, 24, 300},
+        {"8-bit, several batches", 1000, 400, 8, 1000},
+        {"1-bit, several batches", 5000, 500, 1, 628},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        bmp_builder b = image(c.width, c.height, c.depth);
+        if (c.depth != 24) {
+            b.palette = varied_rows(std::size_t{4} << c.depth, 1);
+        }
+        b.pixels = varied_rows(c.file_row, c.height);
+        const bytes whole = b.build();
+        // Around the end of a file's first read (16 KiB), then anywhere in the rows.
+        const std::size_t opening = 16 * 1024;
+        for (std::size_t cut :
+             {opening - 1, opening, opening + 1, opening + c.file_row / 2, whole.size() / 3,
+              whole.size() / 2, whole.size() - c.file_row - 1, whole.size() - 1, whole.size()}) {
+            compare_readers_on_prefix(dir, c.name, whole, cut);
         }
     }
 }

@@ -66,10 +66,6 @@ std::string describe(int depth, std::int32_t width) {
     return std::to_string(depth) + "-bit width " + std::to_string(width);
 }
 
-bytes untouched(std::size_t capacity) {
-    return bytes(capacity + buffer_guard_bytes, buffer_fill);
-}
-
 // Every loaded depth, at widths whose file rows and caller rows end with
 // every amount of padding.
 TEST_F(BoundedLoad, OneByteShortIsRefusedAndTheExactSizeLoads) {
@@ -84,7 +80,7 @@ TEST_F(BoundedLoad, OneByteShortIsRefusedAndTheExactSizeLoads) {
             const std::size_t capacity = bmp_buffer_size(&header.info);
             ASSERT_GT(capacity, 0u) << name;
 
-            bytes loaded = untouched(capacity);
+            bytes loaded = untouched_buffer(capacity);
             std::int32_t loaded_width = 0;
             std::int32_t loaded_height = 0;
             ASSERT_EQ(read_BMP_file(file.c_str(), loaded.data(), &loaded_width, &loaded_height), 0)
@@ -97,7 +93,7 @@ TEST_F(BoundedLoad, OneByteShortIsRefusedAndTheExactSizeLoads) {
                 EXPECT_EQ(short_one.printed, "") << what;
                 EXPECT_EQ(short_one.width, width) << what;
                 EXPECT_EQ(short_one.height, height) << what;
-                EXPECT_EQ(short_one.buffer, untouched(capacity - 1)) << what;
+                EXPECT_EQ(short_one.buffer, untouched_buffer(capacity - 1)) << what;
 
                 const load_result exact = load_with(reader, dir, content, capacity);
                 EXPECT_EQ(exact.status, 0) << what;
@@ -245,7 +241,7 @@ TEST_F(BoundedLoad, CapacityErrorOnlyWhenNothingElseIsWrong) {
                 EXPECT_EQ(loaded.printed, reader == bounded_reader::file ? c.message : "") << what;
                 EXPECT_EQ(loaded.width, c.width) << what;
                 EXPECT_EQ(loaded.height, c.height) << what;
-                EXPECT_EQ(loaded.buffer, untouched(capacity)) << what;
+                EXPECT_EQ(loaded.buffer, untouched_buffer(capacity)) << what;
             }
         }
     }
@@ -284,7 +280,7 @@ TEST_F(BoundedLoad, ACutFileIsTooLargeFirstThenCut) {
             EXPECT_EQ(too_small.printed, "") << what;
             EXPECT_EQ(too_small.width, c.width) << what;
             EXPECT_EQ(too_small.height, c.height) << what;
-            EXPECT_EQ(too_small.buffer, untouched(c.capacity - 1)) << what;
+            EXPECT_EQ(too_small.buffer, untouched_buffer(c.capacity - 1)) << what;
 
             const load_result fitting = load_with(reader, dir, c.file, c.capacity);
             EXPECT_EQ(fitting.status, BMP_ERR_READ) << what;
@@ -301,18 +297,15 @@ TEST_F(BoundedLoad, AFileReplacedAfterTheQueryIsRefusedNotOverrun) {
     ASSERT_EQ(read_BMP_header(file.c_str(), &info), 0);
     const std::size_t capacity = bmp_buffer_size(&info);
     ASSERT_EQ(capacity, 48u);
-    bytes buffer = untouched(capacity);
 
     dir.write("changing.bmp", patterned_file(8, 64, 64));
-    std::int32_t width = unset_cell;
-    std::int32_t height = unset_cell;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(read_BMP_file_bounded(file.c_str(), buffer.data(), capacity, &width, &height),
-              BMP_ERR_CAPACITY);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(width, 64);
-    EXPECT_EQ(height, 64);
-    EXPECT_EQ(buffer, untouched(capacity));
+    // A buffer of `capacity` bytes and guard bytes after it.
+    const load_result loaded = load_bounded(file, capacity);
+    EXPECT_EQ(loaded.status, BMP_ERR_CAPACITY);
+    EXPECT_EQ(loaded.printed, "");
+    EXPECT_EQ(loaded.width, 64);
+    EXPECT_EQ(loaded.height, 64);
+    EXPECT_EQ(loaded.buffer, untouched_buffer(capacity));
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(MemoryReaders, NullDataIsAnEmptyFileOrRefused) {
         EXPECT_EQ(loaded.status, BMP_ERR_FORMAT) << what;
         EXPECT_EQ(loaded.width, unset_cell) << what;
         EXPECT_EQ(loaded.height, unset_cell) << what;
-        EXPECT_EQ(loaded.buffer, bytes(16 + buffer_guard_bytes, buffer_fill)) << what;
+        EXPECT_EQ(loaded.buffer, untouched_buffer(16)) << what;
         EXPECT_TRUE(loaded.last_error_kept) << what;
         EXPECT_EQ(loaded.printed, "") << what;
     }

@@ -10,14 +10,13 @@
 
 #include "support/bmp_builder.h"
 #include "support/last_error.h"
+#include "support/reader_calls.h"
 #include "support/scratch_dir.h"
 #include "tavbmp.h"
 
 namespace tavbmp::test {
 namespace {
 
-constexpr std::uint8_t out_fill = 0xAA;  // the caller's `out` before the call
-constexpr std::size_t guard_bytes = 16;
 constexpr std::size_t size_unset = 12345;
 constexpr last_error_code caller_error = some_error;
 
@@ -73,6 +72,7 @@ caller_image image_for(const save_arguments& c) {
     }
     const std::size_t step = static_cast<std::size_t>(std::abs(c.stride));
     const std::size_t rows = c.height > 0 ? static_cast<std::size_t>(c.height) : 1;
+    // One byte more than the rows take, so that no buffer is empty.
     image.buffer.resize(step * (rows - 1) +
                         static_cast<std::size_t>(pixel_row_bytes(c.depth, c.width)) + 1);
     for (std::size_t k = 0; k < image.buffer.size(); ++k) {
@@ -83,10 +83,10 @@ caller_image image_for(const save_arguments& c) {
 }
 
 struct memory_save {
-    bmp_status status;
+    bmp_status status = 0;
     std::size_t size = size_unset;
     bytes out;  // `capacity` bytes and the guard bytes after them
-    bool last_error_kept;
+    bool last_error_kept = true;
 };
 
 // save_bmp_mem into an `out` of `capacity` bytes (null when `null_out`),
@@ -94,17 +94,13 @@ struct memory_save {
 memory_save save_to_memory(const save_arguments& c, const caller_image& image, std::size_t capacity,
                            bool null_out = false, bool null_size = false) {
     memory_save result;
-    result.out.assign(capacity + guard_bytes, out_fill);
+    result.out = untouched_buffer(capacity);
     set_save_error(caller_error);
     result.status = save_bmp_mem(null_out ? nullptr : result.out.data(), capacity,
                                  null_size ? nullptr : &result.size, image.first_row, c.width,
                                  c.height, c.dpi, c.depth, c.stride);
     result.last_error_kept = save_error() == caller_error;
     return result;
-}
-
-bytes untouched(std::size_t capacity) {
-    return bytes(capacity + guard_bytes, out_fill);
 }
 
 class SaveBmpMem : public ::testing::Test {
@@ -130,7 +126,8 @@ TEST_F(SaveBmpMem, WritesTheBytesOfTheFileOrTellsTheirCount) {
         const memory_save short_one = save_to_memory(c, image, saved.size() - 1);
         EXPECT_EQ(short_one.status, BMP_ERR_CAPACITY) << c.name << ", one byte short";
         EXPECT_EQ(short_one.size, saved.size()) << c.name << ", one byte short";
-        EXPECT_TRUE(short_one.out == untouched(saved.size() - 1)) << c.name << ", one byte short";
+        EXPECT_TRUE(short_one.out == untouched_buffer(saved.size() - 1))
+            << c.name << ", one byte short";
         EXPECT_TRUE(short_one.last_error_kept) << c.name << ", one byte short";
 
         for (std::size_t capacity : {saved.size(), saved.size() + 100}) {
@@ -138,7 +135,7 @@ TEST_F(SaveBmpMem, WritesTheBytesOfTheFileOrTellsTheirCount) {
             const memory_save written = save_to_memory(c, image, capacity);
             EXPECT_EQ(written.status, 0) << what;
             EXPECT_EQ(written.size, saved.size()) << what;
-            bytes expected = untouched(capacity);
+            bytes expected = untouched_buffer(capacity);
             std::copy(saved.begin(), saved.end(), expected.begin());
             EXPECT_TRUE(written.out == expected) << what << ": not the bytes of the file";
             EXPECT_TRUE(written.last_error_kept) << what;
@@ -177,7 +174,7 @@ TEST_F(SaveBmpMem, RefusesWhatSaveBmpRefusesAndWritesNothing) {
             const memory_save result = save_to_memory(c, image, capacity, null_out);
             EXPECT_EQ(result.status, BMP_ERR_FILE) << what;
             EXPECT_EQ(result.size, size_unset) << what;
-            EXPECT_TRUE(result.out == untouched(capacity)) << what;
+            EXPECT_TRUE(result.out == untouched_buffer(capacity)) << what;
             EXPECT_TRUE(result.last_error_kept) << what;
         }
     }
@@ -190,7 +187,8 @@ TEST_F(SaveBmpMem, RefusesANullSizeOrANullOutWithACapacity) {
     for (std::size_t capacity : {std::size_t{0}, std::size_t{70}, std::size_t{4096}}) {
         const memory_save no_size = save_to_memory(valid, image, capacity, false, true);
         EXPECT_EQ(no_size.status, BMP_ERR_FILE) << "no size cell, capacity " << capacity;
-        EXPECT_TRUE(no_size.out == untouched(capacity)) << "no size cell, capacity " << capacity;
+        EXPECT_TRUE(no_size.out == untouched_buffer(capacity))
+            << "no size cell, capacity " << capacity;
         EXPECT_TRUE(no_size.last_error_kept) << "no size cell, capacity " << capacity;
     }
     for (std::size_t capacity : {std::size_t{1}, std::size_t{70}, std::size_t{4096}}) {

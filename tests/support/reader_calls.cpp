@@ -13,7 +13,7 @@ constexpr last_error_code caller_error = some_error;
 
 load_result prepared_load(std::size_t capacity) {
     load_result result;
-    result.buffer.assign(capacity + buffer_guard_bytes, buffer_fill);
+    result.buffer = untouched_buffer(capacity);
     return result;
 }
 

@@ -1,7 +1,7 @@
 // The readers called as a host calls them, with everything each call leaves
-// behind recorded: its status, what it printed, the record or the cells, the
-// caller's buffer (followed by guard bytes that must never change) and, for
-// the readers of bytes in memory, whether the last-error code was kept.
+// behind recorded (and the guarded buffers the writer of memory uses too): its status, what it
+// printed, the record or the cells, the caller's buffer (followed by guard bytes that must never
+// change) and, for the readers of bytes in memory, whether the last-error code was kept.
 #pragma once
 
 #include <array>
@@ -17,6 +17,11 @@ namespace tavbmp::test {
 
 inline constexpr std::uint8_t buffer_fill = 0xAA;  // the caller's buffer before the call
 inline constexpr std::size_t buffer_guard_bytes = 16;
+// A caller's buffer of `capacity` bytes and the guard bytes after it, as they
+// are before a call, and must stay after a call that writes nothing.
+inline bytes untouched_buffer(std::size_t capacity) {
+    return bytes(capacity + buffer_guard_bytes, buffer_fill);
+}
 inline constexpr std::int32_t unset_cell = -7;
 inline constexpr bmp_info unset_record = {-7, -7, -7, -7, -7};
 

@@ -7,8 +7,8 @@
 
 /* *pixels gets bmp_buffer_size(info) bytes (NULL for none), top row first;
  * the caller frees them, whatever the status. */
-static bmp_status load_bmp(const char *file_name, bmp_info *info, uint8_t **pixels,
-                           int32_t *width, int32_t *height) {
+static bmp_status load_bmp(const char *file_name, bmp_info *info, uint8_t **pixels, int32_t *width,
+                           int32_t *height) {
     *pixels = NULL;
     for (int attempt = 0; attempt < 3; ++attempt) {
         bmp_status status = read_BMP_header(file_name, info);

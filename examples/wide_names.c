@@ -2,9 +2,9 @@
  * folder whose path is longer than 260 characters, with the functions that
  * take UTF-16 names. Works in the current folder and removes what it made. */
 #include <stdio.h>
+#include <tavbmp.h>
 #include <wchar.h>
 #include <windows.h>
-#include <tavbmp.h>
 
 enum { DEPTH_OF_FOLDERS = 8 };
 static const wchar_t folder_name[] = L"\\a-folder-with-a-long-name-to-pass-260-characters";

@@ -109,6 +109,16 @@ lintian --fail-on error --display-info --show-overrides "$dist"/*.deb >"$work_di
 grep -v 'running with root privileges' "$work_dir/lintian.log" || true
 [ "$lintian_status" = 0 ] || fail "lintian reports errors"
 
+step "the manual pages of section 3 in libtavbmp-dev and every install tree"
+dev_manuals=$(dpkg-deb --contents "$dist/libtavbmp-dev_${version}-1_amd64.deb" |
+    awk '$1 !~ /^d/ { print $6 }' | sed -n 's|^\./usr/share/man/man3/||p' | sort | tr '\n' ' ')
+expected_manuals=$(cd "$source_dir/docs/man/man3" && printf '%s.gz\n' *.3 | sort | tr '\n' ' ')
+[ "$dev_manuals" = "$expected_manuals" ] || fail "libtavbmp-dev holds the manual pages $dev_manuals"
+for tree_name in "$name-linux-x86_64" "$name-win32" "$name-win64"; do
+    diff -r "$source_dir/docs/man/man3" "${trees[$tree_name]}/share/man/man3" ||
+        fail "$tree_name/share/man/man3 differs from docs/man/man3"
+done
+
 step "the licence in every package and archive"
 licence_text() { sed -n '/^Permission is hereby granted/,$p' "$1"; }
 for package in libtavbmp1 libtavbmp-dev; do

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev googletest libstb-dev
     python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
-    groff-base                                                   # tavbmp-info's manual page check
+    groff-base groff man-db                                      # the manual pages' checks
     clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck
     g++-mingw-w64-i686 wine wine32:i386                          # the 32-bit Windows DLL under Wine
     g++-mingw-w64-x86-64-posix wine64                            # the 64-bit Windows DLL under Wine

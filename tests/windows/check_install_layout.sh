@@ -2,7 +2,8 @@
 # Installs the library's components (runtime, development) of the windows
 # build into a fresh PREFIX and checks the tree: exactly
 #   bin/tavbmp.dll  lib/tavbmp.lib  lib/libtavbmp.dll.a  lib/tavbmp.def
-#   include/tavbmp.h  include/tavbmp.hpp  and the CMake package in lib/cmake/tavbmp/
+#   include/tavbmp.h  include/tavbmp.hpp  the CMake package in lib/cmake/tavbmp/
+#   and the manual pages of docs/man/man3 in share/man/man3/
 # with the DLL and the .def as built and as written, and both import
 # libraries holding the functions HEADER (tavbmp.h) declares and no alias:
 # for each, the symbol a host refers to (ARCH i686: __imp__save_bmp@28;
@@ -37,7 +38,8 @@ done
 
 listing=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)
 printf 'Installed into %s:\n%s\n' "$prefix" "$listing"
-outside_package=$(printf '%s\n' "$listing" | grep -v '^lib/cmake/tavbmp/' || true)
+outside_package=$(printf '%s\n' "$listing" | grep -v -e '^lib/cmake/tavbmp/' -e '^share/man/man3/' ||
+    true)
 expected='bin/tavbmp.dll
 include/tavbmp.h
 include/tavbmp.hpp
@@ -57,6 +59,12 @@ tavbmp-targets-CONFIG.cmake
 tavbmp-targets.cmake'
 [ "$package" = "$expected_package" ] || fail "lib/cmake/tavbmp/ holds other files than:
 $expected_package"
+
+# The manual pages of section 3 come with the headers.
+manuals=$(printf '%s\n' "$listing" | sed -n 's|^share/man/man3/||p')
+expected_manuals=$(cd "$(dirname "$0")/../../docs/man/man3" && ls -- *.3 | sort)
+[ "$manuals" = "$expected_manuals" ] || fail "share/man/man3/ holds other files than:
+$expected_manuals"
 
 cmp -s "$build_dir/tavbmp.dll" "$prefix/bin/tavbmp.dll" || fail "bin/tavbmp.dll is not the DLL built"
 cmp -s "$exports_def" "$prefix/lib/tavbmp.def" || fail "lib/tavbmp.def is not $exports_def"

@@ -12,7 +12,7 @@ constexpr std::int32_t ppm_to_dpi(std::int32_t pixels_per_metre) noexcept {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(pixels_per_metre) * 254 / 10000);
 }
 
-// May exceed 32 bits for resolutions above about 5.4 million dpi.
+// May exceed 32 bits for resolutions above about 54.5 million dpi.
 constexpr std::int64_t dpi_to_ppm(std::int32_t dots_per_inch) noexcept {
     return static_cast<std::int64_t>(dots_per_inch) * 10000 / 254;
 }

@@ -499,11 +499,12 @@ TEST(CppHeader, PathsReachTheFileUnderItsOwnName) {
     ASSERT_EQ(tavbmp::save(file, picture), BMP_OK);
     std::vector<std::uint8_t> encoded;
     ASSERT_EQ(tavbmp::encode(picture, encoded), BMP_OK);
-    std::ifstream saved(file, std::ios::binary);
-    EXPECT_EQ(bytes(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
-              encoded);
+    {
+        std::ifstream saved(file, std::ios::binary);
+        EXPECT_EQ(bytes(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
+                  encoded);
+    }
 
-    std::filesystem::remove(file);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(colour.data()),
                static_cast<std::streamsize>(colour.size()));

@@ -370,7 +370,7 @@ inline bmp_status save(const std::filesystem::path& file_name, const image& pict
 
 /*
  * The bytes save writes into a file for the same rows, into `bytes`, which
- * is replaced only on success: save_bmp_mem asked for the size, then given a
+ * is replaced only on success: save_bmp_mem is asked for the size, then given a
  * buffer of that size. Codes: 0, or -1 for what save refuses (the same checks
  * of the span) and when the buffer cannot be allocated (with exceptions
  * enabled; without them std::vector ends the program), as save_bmp gives -1

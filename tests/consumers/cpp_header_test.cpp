@@ -386,9 +386,9 @@ TEST(CppHeader, DecodesEveryBmpSuiteFileAsLoadLoadsIt) {
 
 // A file that another program rewrites right after each header query, with
 // the next of `changes` while there are any (nullopt removes it). load's loop
-// is the one every reading form shares over a source of this shape; through
-// this one it meets, deterministically, the change a real file only meets by
-// chance, with the real entry points on a real file.
+// takes any source with these two calls (a file by narrow or wide name, bytes
+// in memory); this one runs it through the real entry points on a real file,
+// with every time the change that a real race makes only by chance.
 struct file_changing_after_query {
     std::string path;
     std::vector<std::optional<bytes>> changes;
@@ -524,8 +524,8 @@ TEST(CppHeader, PathsReachTheFileUnderItsOwnName) {
     }
     EXPECT_EQ(listed, std::vector<std::filesystem::path>{name});
 #ifdef _WIN32
-    // Greek and Chinese letters that no ANSI code page holds together: a
-    // narrow name would have reached the system with question marks.
+    // Greek and Chinese letters that no ANSI code page holds together: only a
+    // UTF-16 name reaches the system unchanged.
     static_assert(std::is_same_v<std::filesystem::path::value_type, wchar_t>);
     EXPECT_EQ(listed.at(0).wstring(),
               L"\u03ba\u03cc\u03ba\u03ba\u03b9\u03bd\u03bf-\u7ea2\u8272.bmp");

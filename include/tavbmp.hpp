@@ -1,22 +1,31 @@
 /*
  * tavbmp.hpp: a thin, header-only C++20 face over tavbmp.h that sizes the
- * pixel buffers for you. It adds no behaviour of its own: every function asks
- * the C entry points, allocates or checks the bytes they need, and returns
- * their bmp_status. Nothing throws; failures come back as status codes.
+ * buffers for you. It adds no behaviour of its own: every function asks the C
+ * entry points, allocates or checks the bytes they need, and returns their
+ * bmp_status. Nothing throws; failures come back as status codes.
  *
  *   tavbmp::image picture;
  *   if (tavbmp::load("in.bmp", picture) != BMP_OK) { ... }
  *   // picture.pixels holds picture.height rows of picture.stride bytes each
  *   tavbmp::save("out.bmp", picture);
  *
- * load reads the file twice (its header, then its pixels), as a C caller
- * would: the file must not be replaced by a larger image in between.
+ *   std::vector<std::uint8_t> file_bytes;
+ *   tavbmp::encode(picture, file_bytes);  // the bytes save writes
+ *   tavbmp::decode(file_bytes, picture);  // and back
+ *
+ * File names: a const char* (a string literal) reaches the C functions as it
+ * is. A std::filesystem::path (or a std::string, or a wide or UTF-8 literal,
+ * which convert to one) reaches the functions that take wchar_t names on
+ * Windows, so that any name Windows can hold opens, and the narrow ones
+ * elsewhere. That conversion happens in the caller's code, before the call,
+ * and may throw as path's constructors do.
  */
 #ifndef TAVBMP_HPP
 #define TAVBMP_HPP
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <span>
@@ -62,6 +71,10 @@ struct image {
 
 namespace detail {
 
+/* How many times load asks for the header and the pixels of a file that
+ * changes between the two. */
+inline constexpr int load_attempts = 3;
+
 /* Bytes between row starts in the buffer read_BMP_file fills. */
 constexpr std::int64_t loaded_row_bytes(std::int32_t depth, std::int64_t width) noexcept {
     return depth == 1 ? (width + 7) / 8 : 4 * ((3 * width + 3) / 4);
@@ -93,6 +106,25 @@ constexpr std::int64_t saved_row_bytes(std::int32_t depth, std::int64_t width) n
     return depth == 1 ? (width + 7) / 8 : width * (depth / 8);
 }
 
+/*
+ * Whether the rows save_bmp reads lie inside `pixels`: not when the span is
+ * too short for them, nor when the stride is negative with more than one row
+ * (the rows would lie before the span). Sizes and depths save_bmp refuses
+ * pass, for it to refuse them.
+ */
+constexpr bool rows_inside(std::span<const std::uint8_t> pixels, std::int32_t width,
+                           std::int32_t height, std::int32_t stride, std::int32_t depth) noexcept {
+    if (depth == 0 || width < 0 || height <= 0) {
+        return true;
+    }
+    if (height > 1 && stride < 0) {
+        return false;
+    }
+    const std::int64_t byte_count =
+        std::int64_t{height - 1} * stride + saved_row_bytes(depth, width);
+    return static_cast<std::uint64_t>(byte_count) <= pixels.size();
+}
+
 /* Zero-filled bytes, or false when memory runs out. */
 inline bool allocate(std::vector<std::uint8_t>& bytes, std::size_t byte_count) noexcept {
 #if defined(__cpp_exceptions)
@@ -107,71 +139,198 @@ inline bool allocate(std::vector<std::uint8_t>& bytes, std::size_t byte_count) n
     return true;
 }
 
-}  // namespace detail
+/*
+ * The C functions that take a file name, by the kind of name: char names go
+ * to the narrow functions, wchar_t names (Windows) to the W ones. Nothing
+ * else in this header differs between the two.
+ */
+template <class name_char>
+struct file_calls;
 
-/* read_BMP_header, with its codes. */
-inline bmp_status query(const char* file_name, header_fields& fields) noexcept {
+template <>
+struct file_calls<char> {
+    static bmp_status header(const char* name, bmp_info* info) noexcept {
+        return read_BMP_header(name, info);
+    }
+    static bmp_status load(const char* name, std::uint8_t* pixels, std::size_t capacity,
+                           std::int32_t* width, std::int32_t* height) noexcept {
+        return read_BMP_file_bounded(name, pixels, capacity, width, height);
+    }
+    static bmp_status save(const char* name, const std::uint8_t* pixels, std::int32_t width,
+                           std::int32_t height, std::int32_t dots_per_inch, std::int32_t depth,
+                           std::int32_t stride) noexcept {
+        return save_bmp(name, pixels, width, height, dots_per_inch, depth, stride);
+    }
+};
+
+#if defined(_WIN32)
+template <>
+struct file_calls<wchar_t> {
+    static bmp_status header(const wchar_t* name, bmp_info* info) noexcept {
+        return read_BMP_headerW(name, info);
+    }
+    static bmp_status load(const wchar_t* name, std::uint8_t* pixels, std::size_t capacity,
+                           std::int32_t* width, std::int32_t* height) noexcept {
+        return read_BMP_file_boundedW(name, pixels, capacity, width, height);
+    }
+    static bmp_status save(const wchar_t* name, const std::uint8_t* pixels, std::int32_t width,
+                           std::int32_t height, std::int32_t dots_per_inch, std::int32_t depth,
+                           std::int32_t stride) noexcept {
+        return save_bmpW(name, pixels, width, height, dots_per_inch, depth, stride);
+    }
+};
+#endif
+
+/*
+ * Where load_image reads a BMP file from: header() answers as read_BMP_header
+ * does, load() as read_BMP_file_bounded does. A file by name, or the bytes of
+ * one in memory; any type with these two calls will do.
+ */
+template <class name_char>
+struct named_file {
+    const name_char* name;
+
+    bmp_status header(bmp_info* info) const noexcept {
+        return file_calls<name_char>::header(name, info);
+    }
+    bmp_status load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
+                    std::int32_t* height) const noexcept {
+        return file_calls<name_char>::load(name, pixels, capacity, width, height);
+    }
+};
+
+struct file_in_memory {
+    std::span<const std::uint8_t> bytes;
+
+    bmp_status header(bmp_info* info) const noexcept {
+        return read_BMP_header_mem(bytes.data(), bytes.size(), info);
+    }
+    bmp_status load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
+                    std::int32_t* height) const noexcept {
+        return read_BMP_file_mem(bytes.data(), bytes.size(), pixels, capacity, width, height);
+    }
+};
+
+/* An image with the fields a header record gives, and no pixels yet. */
+inline image image_for(const bmp_info& info) noexcept {
+    image shaped;
+    shaped.width = info.width;
+    shaped.height = info.height;
+    shaped.depth = info.bits_per_pixel;
+    shaped.resolution = info.resolution;
+    shaped.layout = loaded_layout(info.bits_per_pixel);
+    if (shaped.layout != pixel_layout::none && info.width >= 0) {
+        // With no rows to load the row may be wider than any buffer: no stride then.
+        const std::int64_t row_bytes = loaded_row_bytes(info.bits_per_pixel, info.width);
+        shaped.stride = row_bytes <= std::numeric_limits<std::int32_t>::max()
+                            ? static_cast<std::int32_t>(row_bytes)
+                            : 0;
+    }
+    return shaped;
+}
+
+/*
+ * The header, then the pixels into a buffer of exactly bmp_buffer_size bytes.
+ * The load is bounded by that buffer, so a file that grew in between gives -4
+ * and writes nothing; a file that loads with another width or height was
+ * replaced in between. Either way the source is read again, up to
+ * load_attempts times in all, and the last attempt's code is returned: -4, or
+ * -3 for another width or height. Any other failure is returned at once.
+ */
+template <class source>
+bmp_status load_image(const source& from, image& picture) noexcept {
+    bmp_status status = BMP_OK;
+    for (int attempt = 0; attempt < load_attempts; ++attempt) {
+        bmp_info info{};
+        status = from.header(&info);
+        if (status != BMP_OK) {
+            return status;
+        }
+        image loaded = image_for(info);
+        if (!allocate(loaded.pixels, bmp_buffer_size(&info))) {
+            return BMP_ERR_READ;
+        }
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        status = from.load(loaded.pixels.data(), loaded.pixels.size(), &width, &height);
+        if (status == BMP_OK) {
+            if (width == info.width && height == info.height) {
+                picture = std::move(loaded);
+                return BMP_OK;
+            }
+            status = BMP_ERR_FORMAT;
+        } else if (status != BMP_ERR_CAPACITY) {
+            return status;
+        }
+    }
+    return status;
+}
+
+template <class name_char>
+bmp_status query_named(const name_char* file_name, header_fields& fields) noexcept {
     bmp_info info{};
-    const bmp_status status = read_BMP_header(file_name, &info);
+    const bmp_status status = file_calls<name_char>::header(file_name, &info);
     if (status == BMP_OK) {
         fields = {info.width, info.height, info.bits_per_pixel, info.resolution};
     }
     return status;
 }
 
+template <class name_char>
+bmp_status save_named(const name_char* file_name, std::span<const std::uint8_t> pixels,
+                      std::int32_t width, std::int32_t height, std::int32_t stride,
+                      pixel_layout layout, std::int32_t dots_per_inch) noexcept {
+    const std::int32_t depth = saved_depth(layout);
+    if (!rows_inside(pixels, width, height, stride, depth)) {
+        return BMP_ERR_FILE;
+    }
+    return file_calls<name_char>::save(file_name, pixels.data(), width, height, dots_per_inch,
+                                       depth, stride);
+}
+
+}  // namespace detail
+
+/* read_BMP_header, with its codes. `fields` is written only on success. */
+inline bmp_status query(const char* file_name, header_fields& fields) noexcept {
+    return detail::query_named(file_name, fields);
+}
+
+inline bmp_status query(const std::filesystem::path& file_name, header_fields& fields) noexcept {
+    return detail::query_named(file_name.c_str(), fields);
+}
+
 /*
- * Loads a whole file into `picture`, which is replaced only on success.
+ * Loads a whole file into `picture`, which is replaced only on success:
+ * read_BMP_header, then read_BMP_file_bounded into a buffer of
+ * bmp_buffer_size bytes, so nothing is ever written past it.
  * Codes: those of read_BMP_header while the header is read, then those of
- * read_BMP_file; also -2 when the buffer cannot be allocated (with exceptions
- * enabled; without them std::vector ends the program) and -3 when the
- * width is negative, the buffer would pass 2^31 - 1 bytes, or the file's size
- * changed between the two reads. A height of 0 or less (a top-down file) and
- * a depth that is not loaded succeed with no pixels, as read_BMP_file does.
+ * read_BMP_file_bounded (-3 for a negative width or a buffer past 2^31 - 1
+ * bytes); also -2 when the buffer cannot be allocated (with exceptions
+ * enabled; without them std::vector ends the program). A height of 0 or less
+ * (a top-down file) and a depth that is not loaded succeed with no pixels, as
+ * read_BMP_file does.
+ * A file that changes between the header and the pixels (it grew, -4, or it
+ * has another width or height) is read again, three times in all; when it
+ * changed every time, the last attempt's code comes back: -4 when it had grown
+ * again, -3 when it had another width or height.
  */
 inline bmp_status load(const char* file_name, image& picture) noexcept {
-    header_fields fields;
-    const bmp_status queried = query(file_name, fields);
-    if (queried != BMP_OK) {
-        return queried;
-    }
-    image loaded;
-    loaded.width = fields.width;
-    loaded.height = fields.height;
-    loaded.depth = fields.depth;
-    loaded.resolution = fields.resolution;
-    loaded.layout = detail::loaded_layout(fields.depth);
-    std::int64_t byte_count = 0;
-    if (loaded.layout != pixel_layout::none) {
-        const std::int64_t row_bytes =
-            fields.width >= 0 ? detail::loaded_row_bytes(fields.depth, fields.width) : 0;
-        if (fields.height > 0) {  // read_BMP_file places rows only then
-            byte_count = row_bytes * fields.height;
-            if (fields.width < 0 || byte_count > std::numeric_limits<std::int32_t>::max()) {
-                return BMP_ERR_FORMAT;
-            }
-        }
-        // With no rows to load the row may be wider than any buffer: no stride then.
-        loaded.stride = row_bytes <= std::numeric_limits<std::int32_t>::max()
-                            ? static_cast<std::int32_t>(row_bytes)
-                            : 0;
-    }
-    if (!detail::allocate(loaded.pixels, static_cast<std::size_t>(byte_count))) {
-        return BMP_ERR_READ;
-    }
-    // read_BMP_file gets a real pointer even when it has nothing to write.
-    std::uint8_t no_pixels = 0;
-    std::uint8_t* destination = loaded.pixels.empty() ? &no_pixels : loaded.pixels.data();
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    const bmp_status status = read_BMP_file(file_name, destination, &width, &height);
-    if (status != BMP_OK) {
-        return status;
-    }
-    if (width != loaded.width || height != loaded.height) {
-        return BMP_ERR_FORMAT;
-    }
-    picture = std::move(loaded);
-    return BMP_OK;
+    return detail::load_image(detail::named_file<char>{file_name}, picture);
+}
+
+inline bmp_status load(const std::filesystem::path& file_name, image& picture) noexcept {
+    using name_char = std::filesystem::path::value_type;
+    return detail::load_image(detail::named_file<name_char>{file_name.c_str()}, picture);
+}
+
+/*
+ * load over the bytes of a BMP file in memory, through read_BMP_header_mem
+ * and read_BMP_file_mem: the same image and codes as load gives for a file
+ * holding these bytes, where bytes that end early are a failed read (an empty
+ * span: -3). `picture` is replaced only on success.
+ */
+inline bmp_status decode(std::span<const std::uint8_t> bytes, image& picture) noexcept {
+    return detail::load_image(detail::file_in_memory{bytes}, picture);
 }
 
 /*
@@ -184,18 +343,14 @@ inline bmp_status load(const char* file_name, image& picture) noexcept {
 inline bmp_status save(const char* file_name, std::span<const std::uint8_t> pixels,
                        std::int32_t width, std::int32_t height, std::int32_t stride,
                        pixel_layout layout, std::int32_t dots_per_inch) noexcept {
-    const std::int32_t depth = detail::saved_depth(layout);
-    if (depth != 0 && width >= 0 && height > 0) {
-        if (height > 1 && stride < 0) {
-            return BMP_ERR_FILE;
-        }
-        const std::int64_t byte_count =
-            std::int64_t{height - 1} * stride + detail::saved_row_bytes(depth, width);
-        if (static_cast<std::uint64_t>(byte_count) > pixels.size()) {
-            return BMP_ERR_FILE;
-        }
-    }
-    return save_bmp(file_name, pixels.data(), width, height, dots_per_inch, depth, stride);
+    return detail::save_named(file_name, pixels, width, height, stride, layout, dots_per_inch);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name, std::span<const std::uint8_t> pixels,
+                       std::int32_t width, std::int32_t height, std::int32_t stride,
+                       pixel_layout layout, std::int32_t dots_per_inch) noexcept {
+    return detail::save_named(file_name.c_str(), pixels, width, height, stride, layout,
+                              dots_per_inch);
 }
 
 /*
@@ -206,6 +361,53 @@ inline bmp_status save(const char* file_name, std::span<const std::uint8_t> pixe
 inline bmp_status save(const char* file_name, const image& picture) noexcept {
     return save(file_name, picture.pixels, picture.width, picture.height, picture.stride,
                 picture.layout, picture.resolution);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name, const image& picture) noexcept {
+    return save(file_name, picture.pixels, picture.width, picture.height, picture.stride,
+                picture.layout, picture.resolution);
+}
+
+/*
+ * The bytes save writes into a file for the same rows, into `bytes`, which
+ * is replaced only on success: save_bmp_mem is asked for the size, then given a
+ * buffer of that size. Codes: 0, or -1 for what save refuses (the same checks
+ * of the span) and when the buffer cannot be allocated (with exceptions
+ * enabled; without them std::vector ends the program), as save_bmp gives -1
+ * when it runs out of memory.
+ */
+inline bmp_status encode(std::span<const std::uint8_t> pixels, std::int32_t width,
+                         std::int32_t height, std::int32_t stride, pixel_layout layout,
+                         std::int32_t dots_per_inch, std::vector<std::uint8_t>& bytes) noexcept {
+    const std::int32_t depth = detail::saved_depth(layout);
+    if (!detail::rows_inside(pixels, width, height, stride, depth)) {
+        return BMP_ERR_FILE;
+    }
+    std::size_t byte_count = 0;
+    // A BMP file is never empty: with no room, the size comes back with -4,
+    // unless the image is refused.
+    const bmp_status asked = save_bmp_mem(nullptr, 0, &byte_count, pixels.data(), width, height,
+                                          dots_per_inch, depth, stride);
+    if (asked != BMP_ERR_CAPACITY) {
+        return asked;
+    }
+    std::vector<std::uint8_t> encoded;
+    if (!detail::allocate(encoded, byte_count)) {
+        return BMP_ERR_FILE;
+    }
+    const bmp_status written =
+        save_bmp_mem(encoded.data(), encoded.size(), &byte_count, pixels.data(), width, height,
+                     dots_per_inch, depth, stride);
+    if (written != BMP_OK) {
+        return written;
+    }
+    bytes = std::move(encoded);
+    return BMP_OK;
+}
+
+inline bmp_status encode(const image& picture, std::vector<std::uint8_t>& bytes) noexcept {
+    return encode(picture.pixels, picture.width, picture.height, picture.stride, picture.layout,
+                  picture.resolution, bytes);
 }
 
 }  // namespace tavbmp

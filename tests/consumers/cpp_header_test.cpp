@@ -4,7 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "support/bmp_builder.h"
@@ -28,31 +33,65 @@ std::uint8_t pattern(std::int32_t x, std::int32_t y) {
     return static_cast<std::uint8_t>(x * 29 + y * 71 + 5);
 }
 
+const layout_case layout_cases[] = {
+    {pixel_layout::mono, 1, 1, 1},   {pixel_layout::mono, 13, 1, 2},
+    {pixel_layout::mono, 33, 1, 5},  {pixel_layout::gray, 1, 8, 4},
+    {pixel_layout::gray, 7, 8, 24},  {pixel_layout::bgr, 1, 24, 4},
+    {pixel_layout::bgr, 13, 24, 40}, {pixel_layout::bgr, 33, 24, 100},
+};
+
+std::string trace_of(const layout_case& c) {
+    return "depth " + std::to_string(c.depth_saved) + ", width " + std::to_string(c.width);
+}
+
+// `height` rows of `pattern` pixels, `stride` = the row's pixel bytes + 3
+// apart, in exactly the bytes save needs: no padding after the last row.
+std::vector<std::uint8_t> patterned_rows(const layout_case& c, std::int32_t height,
+                                         std::int32_t& stride) {
+    const std::int32_t row_bytes =
+        c.depth_saved == 1 ? (c.width + 7) / 8 : c.width * (c.depth_saved / 8);
+    stride = row_bytes + 3;
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * (height - 1) + row_bytes));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t k = 0; k < row_bytes; ++k) {
+            rows[static_cast<std::size_t>(y * stride + k)] = pattern(k, y);
+        }
+    }
+    return rows;
+}
+
+// Every pixel of a loaded image against the rows patterned_rows saved: gray
+// comes back as three equal BGR bytes.
+void expect_pattern(const tavbmp::image& picture, const layout_case& c, std::int32_t height) {
+    ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(c.stride_loaded * height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
+        for (std::int32_t x = 0; x < c.width; ++x) {
+            if (c.layout == pixel_layout::mono) {
+                const int mask = 0x80 >> (x % 8);
+                ASSERT_EQ(row[x / 8] & mask, pattern(x / 8, y) & mask) << "x " << x;
+            } else if (c.layout == pixel_layout::gray) {
+                for (int channel = 0; channel < 3; ++channel) {
+                    ASSERT_EQ(row[3 * x + channel], pattern(x, y)) << "x " << x;
+                }
+            } else {
+                for (int channel = 0; channel < 3; ++channel) {
+                    ASSERT_EQ(row[3 * x + channel], pattern(3 * x + channel, y)) << "x " << x;
+                }
+            }
+        }
+    }
+}
+
 // Saves from a caller's span whose stride is wider than the row, loads into an
 // owned image, and checks the image's shape and every pixel.
 TEST(CppHeader, SavesFromASpanAndLoadsIntoASizedImage) {
-    const layout_case cases[] = {
-        {pixel_layout::mono, 1, 1, 1},   {pixel_layout::mono, 13, 1, 2},
-        {pixel_layout::mono, 33, 1, 5},  {pixel_layout::gray, 1, 8, 4},
-        {pixel_layout::gray, 7, 8, 24},  {pixel_layout::bgr, 1, 24, 4},
-        {pixel_layout::bgr, 13, 24, 40}, {pixel_layout::bgr, 33, 24, 100},
-    };
     scratch_dir dir;
     const std::int32_t height = 3;
-    for (const layout_case& c : cases) {
-        SCOPED_TRACE("depth " + std::to_string(c.depth_saved) + ", width " +
-                     std::to_string(c.width));
-        const std::int32_t row_bytes =
-            c.depth_saved == 1 ? (c.width + 7) / 8 : c.width * (c.depth_saved / 8);
-        const std::int32_t stride = row_bytes + 3;
-        // Exactly what save needs: no padding after the last row.
-        std::vector<std::uint8_t> source(
-            static_cast<std::size_t>(stride * (height - 1) + row_bytes));
-        for (std::int32_t y = 0; y < height; ++y) {
-            for (std::int32_t k = 0; k < row_bytes; ++k) {
-                source[static_cast<std::size_t>(y * stride + k)] = pattern(k, y);
-            }
-        }
+    for (const layout_case& c : layout_cases) {
+        SCOPED_TRACE(trace_of(c));
+        std::int32_t stride = 0;
+        const std::vector<std::uint8_t> source = patterned_rows(c, height, stride);
         const std::string file = dir.path("image.bmp");
         ASSERT_EQ(tavbmp::save(file.c_str(), source, c.width, height, stride, c.layout, 254),
                   BMP_OK);
@@ -73,24 +112,7 @@ TEST(CppHeader, SavesFromASpanAndLoadsIntoASizedImage) {
         EXPECT_EQ(picture.stride, c.stride_loaded);
         EXPECT_EQ(picture.layout,
                   c.layout == pixel_layout::mono ? pixel_layout::mono : pixel_layout::bgr);
-        ASSERT_EQ(picture.pixels.size(), static_cast<std::size_t>(c.stride_loaded * height));
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::uint8_t* row = picture.pixels.data() + y * picture.stride;
-            for (std::int32_t x = 0; x < c.width; ++x) {
-                if (c.layout == pixel_layout::mono) {
-                    const int mask = 0x80 >> (x % 8);
-                    ASSERT_EQ(row[x / 8] & mask, pattern(x / 8, y) & mask) << "x " << x;
-                } else if (c.layout == pixel_layout::gray) {
-                    for (int channel = 0; channel < 3; ++channel) {
-                        ASSERT_EQ(row[3 * x + channel], pattern(x, y)) << "x " << x;
-                    }
-                } else {
-                    for (int channel = 0; channel < 3; ++channel) {
-                        ASSERT_EQ(row[3 * x + channel], pattern(3 * x + channel, y)) << "x " << x;
-                    }
-                }
-            }
-        }
+        expect_pattern(picture, c, height);
     }
 }
 
@@ -102,7 +124,8 @@ struct refused_save {
 };
 
 // Each of these would make save_bmp read outside the caller's bytes (or is
-// refused by save_bmp itself); none may create the file.
+// refused by save_bmp itself); none may create the file, and encode refuses
+// them alike, leaving the caller's bytes as they were.
 TEST(CppHeader, RefusesASpanTooShortForTheRowsWithoutTouchingTheFile) {
     const refused_save cases[] = {
         {"24-bit: one byte short of the last row", 3 * 4 + 3 * 3 - 1, 3, 2, 12, pixel_layout::bgr},
@@ -120,6 +143,10 @@ TEST(CppHeader, RefusesASpanTooShortForTheRowsWithoutTouchingTheFile) {
         EXPECT_EQ(tavbmp::save(file.c_str(), pixels, c.width, c.height, c.stride, c.layout, 72),
                   BMP_ERR_FILE);
         EXPECT_FALSE(std::filesystem::exists(file));
+        std::vector<std::uint8_t> encoded{1, 2, 3};
+        EXPECT_EQ(tavbmp::encode(pixels, c.width, c.height, c.stride, c.layout, 72, encoded),
+                  BMP_ERR_FILE);
+        EXPECT_EQ(encoded, (std::vector<std::uint8_t>{1, 2, 3}));
     }
     // The smallest span that holds the rows is enough, and a lone row may
     // have any stride.
@@ -219,6 +246,293 @@ TEST(CppHeader, PassesTheEntryPointsCodesThrough) {
     EXPECT_EQ(picture.width, 77);
     EXPECT_TRUE(picture.pixels.empty());
     EXPECT_EQ(fields.width, 77);
+}
+
+void expect_same_image(const tavbmp::image& got, const tavbmp::image& want) {
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.depth, want.depth);
+    EXPECT_EQ(got.resolution, want.resolution);
+    EXPECT_EQ(got.stride, want.stride);
+    EXPECT_EQ(got.layout, want.layout);
+    EXPECT_EQ(got.pixels, want.pixels);
+}
+
+// encode gives the bytes save writes, from a span and from an image; decode
+// of those bytes gives every pixel back, and the image load gives.
+TEST(CppHeader, EncodesTheBytesSaveWritesAndDecodesThemAsLoadDoes) {
+    scratch_dir dir;
+    const std::int32_t height = 3;
+    for (const layout_case& c : layout_cases) {
+        SCOPED_TRACE(trace_of(c));
+        std::int32_t stride = 0;
+        const std::vector<std::uint8_t> source = patterned_rows(c, height, stride);
+        std::vector<std::uint8_t> encoded;
+        ASSERT_EQ(tavbmp::encode(source, c.width, height, stride, c.layout, 254, encoded), BMP_OK);
+        const std::string file = dir.path("saved.bmp");
+        ASSERT_EQ(tavbmp::save(file.c_str(), source, c.width, height, stride, c.layout, 254),
+                  BMP_OK);
+        EXPECT_EQ(encoded, read_whole_file(file));
+
+        tavbmp::image decoded;
+        ASSERT_EQ(tavbmp::decode(encoded, decoded), BMP_OK);
+        expect_pattern(decoded, c, height);
+        tavbmp::image loaded;
+        ASSERT_EQ(tavbmp::load(file.c_str(), loaded), BMP_OK);
+        expect_same_image(decoded, loaded);
+
+        // The image form, at the image's own stride and resolution.
+        std::vector<std::uint8_t> encoded_again;
+        ASSERT_EQ(tavbmp::encode(decoded, encoded_again), BMP_OK);
+        ASSERT_EQ(tavbmp::save(file.c_str(), decoded), BMP_OK);
+        EXPECT_EQ(encoded_again, read_whole_file(file));
+    }
+}
+
+bytes colour_file(std::int32_t width, std::int32_t height) {
+    bmp_builder file;
+    file.width = width;
+    file.height = height;
+    const std::size_t row_bytes = 4 * ((3 * static_cast<std::size_t>(width) + 3) / 4);
+    file.pixels.resize(row_bytes * static_cast<std::size_t>(height));
+    for (std::size_t k = 0; k < file.pixels.size(); ++k) {
+        file.pixels[k] = pattern(static_cast<std::int32_t>(k % row_bytes),
+                                 static_cast<std::int32_t>(k / row_bytes));
+    }
+    return file.build();
+}
+
+// decode answers for bytes as load does for a file holding them: the same
+// code and image, and the caller's image left alone on failure.
+TEST(CppHeader, DecodesBytesAsLoadLoadsTheSameFile) {
+    const bytes colour = colour_file(2, 2);
+    bmp_builder mono;
+    mono.width = 9;
+    mono.height = 2;
+    mono.bit_count = 1;
+    mono.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
+    mono.pixels = padded_rows({{0xFF, 0x80}, {0x00, 0x00}}, 4);
+    bmp_builder not_bmp;
+    not_bmp.signature[0] = 'M';
+    bmp_builder rows_cut;
+    rows_cut.width = 2;
+    rows_cut.height = 3;
+    rows_cut.pixels = bytes(8, 0x5A);
+    bmp_builder negative_width;
+    negative_width.width = -2;
+    bmp_builder depth_16;
+    depth_16.bit_count = 16;
+    bmp_builder top_down;
+    top_down.height = -2;
+    const struct {
+        const char* name;
+        bytes content;
+        bmp_status status;
+    } cases[] = {
+        {"no bytes at all", {}, BMP_ERR_FORMAT},
+        {"ends inside the file header", truncated(colour, 10), BMP_ERR_FORMAT},
+        // read_BMP_header's code: it is asked first.
+        {"ends inside the information header", truncated(colour, 30), BMP_ERR_READ},
+        {"not a BMP", not_bmp.build(), BMP_ERR_FORMAT},
+        {"ends inside the rows", rows_cut.build(), BMP_ERR_READ},
+        {"negative width", negative_width.build(), BMP_ERR_FORMAT},
+        {"16-bit: no pixels", depth_16.build(), BMP_OK},
+        {"top-down: no pixels", top_down.build(), BMP_OK},
+        {"1-bit", mono.build(), BMP_OK},
+        {"24-bit", colour, BMP_OK},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.write("same.bmp", c.content);
+        tavbmp::image decoded;
+        decoded.width = 77;
+        tavbmp::image loaded = decoded;
+        EXPECT_EQ(tavbmp::decode(c.content, decoded), c.status);
+        testing::internal::CaptureStdout();  // the lines load prints for broken files
+        EXPECT_EQ(tavbmp::load(file.c_str(), loaded), c.status);
+        testing::internal::GetCapturedStdout();
+        expect_same_image(decoded, loaded);
+        if (c.status != BMP_OK) {
+            EXPECT_EQ(decoded.width, 77);
+        }
+    }
+}
+
+// Every file of the BMP Suite, when it is beside the repository.
+TEST(CppHeader, DecodesEveryBmpSuiteFileAsLoadLoadsIt) {
+    const std::filesystem::path root(TAVBMP_BMPSUITE_DIR);
+    if (!std::filesystem::is_directory(root)) {
+        GTEST_SKIP() << "BMP Suite not found at " << root.string();
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".bmp") {
+            continue;
+        }
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        tavbmp::image decoded;
+        tavbmp::image loaded;
+        testing::internal::CaptureStdout();  // the lines load prints for broken files
+        const bmp_status load_status = tavbmp::load(file.c_str(), loaded);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tavbmp::decode(read_whole_file(file), decoded), load_status);
+        expect_same_image(decoded, loaded);
+        ++files;
+    }
+    EXPECT_GT(files, 50);
+}
+
+// A file that another program rewrites right after each header query, with
+// the next of `changes` while there are any (nullopt removes it). load's loop
+// takes any source with these two calls (a file by narrow or wide name, bytes
+// in memory); this one runs it through the real entry points on a real file,
+// with every time the change that a real race makes only by chance.
+struct file_changing_after_query {
+    std::string path;
+    std::vector<std::optional<bytes>> changes;
+    mutable std::size_t queries = 0;
+    mutable std::size_t loads = 0;
+
+    bmp_status header(bmp_info* info) const {
+        const bmp_status status = tavbmp::detail::named_file<char>{path.c_str()}.header(info);
+        if (queries < changes.size()) {
+            const std::optional<bytes>& change = changes[queries];
+            if (change) {
+                std::ofstream(path, std::ios::binary)
+                    .write(reinterpret_cast<const char*>(change->data()),
+                           static_cast<std::streamsize>(change->size()));
+            } else {
+                std::filesystem::remove(path);
+            }
+        }
+        ++queries;
+        return status;
+    }
+    bmp_status load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
+                    std::int32_t* height) const {
+        ++loads;
+        return tavbmp::detail::named_file<char>{path.c_str()}.load(pixels, capacity, width, height);
+    }
+};
+
+// A file that grew (-4) or holds another width or height after the header was
+// read is read again, three times in all; then the last attempt's code comes
+// back. Other failures come back at once.
+TEST(CppHeader, LoadReadsAgainAFileThatChangedBetweenHeaderAndPixels) {
+    const struct {
+        const char* name;
+        bytes first;
+        std::vector<std::optional<bytes>> changes;
+        bmp_status status;
+        std::size_t attempts;
+    } cases[] = {
+        {"grew once", colour_file(2, 2), {colour_file(3, 3)}, BMP_OK, 2},
+        {"grew twice: the last attempt loads it",
+         colour_file(2, 2),
+         {colour_file(3, 3), colour_file(4, 4)},
+         BMP_OK,
+         3},
+        {"grew every time",
+         colour_file(2, 2),
+         {colour_file(3, 3), colour_file(4, 4), colour_file(5, 5)},
+         BMP_ERR_CAPACITY,
+         3},
+        // 2 x 3 needs 24 bytes of the 64 a 4 x 4 image takes, so it loads.
+        {"another shape in fewer bytes once", colour_file(4, 4), {colour_file(2, 3)}, BMP_OK, 2},
+        {"another shape every time",
+         colour_file(4, 4),
+         {colour_file(2, 3), colour_file(3, 2), colour_file(2, 2)},
+         BMP_ERR_FORMAT,
+         3},
+        {"removed", colour_file(2, 2), {std::nullopt}, BMP_ERR_FILE, 1},
+    };
+    scratch_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const file_changing_after_query source{dir.write("changing.bmp", c.first), c.changes};
+        tavbmp::image picture;
+        picture.width = 77;
+        testing::internal::CaptureStdout();  // the line a removed file prints
+        EXPECT_EQ(tavbmp::detail::load_image(source, picture), c.status);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(source.queries, c.attempts);
+        EXPECT_EQ(source.loads, c.attempts);
+        if (c.status != BMP_OK) {
+            EXPECT_EQ(picture.width, 77);
+            EXPECT_TRUE(picture.pixels.empty());
+            continue;
+        }
+        // The file no longer changes: what load gives now.
+        tavbmp::image settled;
+        ASSERT_EQ(tavbmp::load(source.path.c_str(), settled), BMP_OK);
+        expect_same_image(picture, settled);
+    }
+}
+
+// A string literal, a std::string, a path and a wide literal each pick one
+// overload: none is ambiguous.
+template <class name>
+concept names_a_file = requires(const name& file, tavbmp::image& picture,
+                                tavbmp::header_fields& fields) {
+    tavbmp::query(file, fields);
+    tavbmp::load(file, picture);
+    tavbmp::save(file, std::as_const(picture));
+    tavbmp::save(file, picture.pixels, 1, 1, 4, pixel_layout::bgr, 72);
+};
+static_assert(names_a_file<char[6]> && names_a_file<const char*> && names_a_file<std::string> &&
+              names_a_file<std::filesystem::path> && names_a_file<wchar_t[6]>);
+
+// Names beyond ASCII, as a std::filesystem::path: UTF-8 bytes on Linux, UTF-16
+// through the W entry points on Windows. A file the face saves is read back by
+// the standard library, and one the standard library writes is loaded.
+TEST(CppHeader, PathsReachTheFileUnderItsOwnName) {
+    scratch_dir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path("x")).parent_path();
+    const std::filesystem::path name(u8"κόκκινο-红色.bmp");
+    const std::filesystem::path file = folder / name;
+
+    const bytes colour = colour_file(3, 2);
+    tavbmp::image picture;
+    ASSERT_EQ(tavbmp::decode(colour, picture), BMP_OK);
+    ASSERT_EQ(tavbmp::save(file, picture), BMP_OK);
+    std::vector<std::uint8_t> encoded;
+    ASSERT_EQ(tavbmp::encode(picture, encoded), BMP_OK);
+    {
+        std::ifstream saved(file, std::ios::binary);
+        EXPECT_EQ(bytes(std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()),
+                  encoded);
+    }
+
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(colour.data()),
+               static_cast<std::streamsize>(colour.size()));
+    tavbmp::header_fields fields;
+    ASSERT_EQ(tavbmp::query(file, fields), BMP_OK);
+    EXPECT_EQ(fields.width, 3);
+    tavbmp::image loaded;
+    ASSERT_EQ(tavbmp::load(file, loaded), BMP_OK);
+    expect_same_image(loaded, picture);
+    EXPECT_EQ(tavbmp::save(file, picture.pixels, 3, 2, picture.stride, pixel_layout::bgr, 72),
+              BMP_OK);
+
+    // The folder lists the name as it was given.
+    std::vector<std::filesystem::path> listed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        listed.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(listed, std::vector<std::filesystem::path>{name});
+#ifdef _WIN32
+    // Greek and Chinese letters that no ANSI code page holds together: only a
+    // UTF-16 name reaches the system unchanged.
+    static_assert(std::is_same_v<std::filesystem::path::value_type, wchar_t>);
+    EXPECT_EQ(listed.at(0).wstring(),
+              L"\u03ba\u03cc\u03ba\u03ba\u03b9\u03bd\u03bf-\u7ea2\u8272.bmp");
+#endif
+
+    // A std::string goes through the same overload; a missing file is -1.
+    EXPECT_EQ(tavbmp::load(dir.path("missing.bmp"), loaded), BMP_ERR_FILE);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
-// Two rules of tavbmp-info that no real file reaches on its own: JSON strings
-// stay valid whatever bytes a name holds, and the library's statuses win over
-// the explanation when they disagree.
+// Rules of tavbmp-info that no real file reaches on its own: JSON strings stay
+// valid whatever bytes a name holds, the library's statuses win over the
+// explanation when they disagree, and a file that grew while it was examined
+// is said to have grown.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "explanations.h"
 #include "file_report.h"
 #include "json_line.h"
 #include "json_report.h"
+#include "support/bmp_builder.h"
+#include "support/scratch_dir.h"
 
 namespace tavbmp::info {
 namespace {
@@ -62,6 +66,8 @@ TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
         {reason::ok, answered(-1, "", 0, ""), reason::read_error},
         // The rows were all there after all: the file grew meanwhile.
         {reason::rows_cut, answered(0, "", 0, ""), reason::read_error},
+        // The file grew past the buffer its header asked for: the bounded load refuses it.
+        {reason::ok, answered(0, "", -4, ""), reason::read_error},
         // The right status with another line.
         {reason::palette_cut, answered(0, "", -2, ""), reason::read_error},
         {reason::compressed, answered(-3, "", -3, ""), reason::compressed},
@@ -76,6 +82,29 @@ TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
     library_results not_loaded = answered(0, "", -2, read_failed);
     not_loaded.load = load_state::over_limit;
     EXPECT_EQ(settle_reason(reason::ok, not_loaded), reason::ok);
+}
+
+// A file that grows between the header and the load, as only another program
+// writing it at that moment makes it: the report says so in plain words.
+TEST(InfoExplain, AFileThatGrewPastItsBufferIsSaidToHaveGrown) {
+    const test::scratch_dir folder;
+    test::bmp_builder image;
+    image.width = 2;
+    image.height = 2;
+    image.pixels = test::bytes(16, 0x5A);
+    file_report report;
+    report.facts = read_header_facts(folder.write("grew.bmp", image.build()));
+    report.results = answered(0, "", -4, "");
+    report.results.buffer = buffer_need{buffer_need::kind::bytes, 16, "bgr"};
+    report.why = settle_reason(reason_from_headers(report.facts), report.results);
+    EXPECT_EQ(report.why, reason::read_error);
+    const std::string explanation = explain(report);
+    EXPECT_NE(explanation.find("returned -4 where the headers lead to 0 (ok)"), std::string::npos)
+        << explanation;
+    EXPECT_NE(explanation.find("the file grew while it was examined"), std::string::npos)
+        << explanation;
+    EXPECT_NE(explanation.find("more than the 16 bytes its header asked for"), std::string::npos)
+        << explanation;
 }
 
 }  // namespace

@@ -68,10 +68,12 @@ Reasons (when several apply, the one the library meets first):
   read_error        the statuses are not what the headers lead to (a read,
                     close or memory failure, or the file changed meanwhile)
 
-read_BMP_file is given a buffer of exactly the size that read_BMP_header and
-the library's buffer table give. A buffer over 1 GiB (1073741824 bytes), or
-one that cannot be allocated, is not: the file is then not loaded, its reason
-comes from its headers and its size alone, and the JSON says
+read_BMP_file is called in its bounded form, read_BMP_file_bounded, with a
+buffer of exactly the size bmp_buffer_size gives for the record
+read_BMP_header filled: it answers as read_BMP_file does, and -4 (read_error)
+for a file that grew in between. A buffer over 1 GiB (1073741824 bytes), or
+one that cannot be allocated, is not given: the file is then not loaded, its
+reason comes from its headers and its size alone, and the JSON says
 "load_attempted": false. Headers are read, never whole files, to explain.
 
 JSON keys, always in this order: file, header_status, load_status, message,

@@ -123,6 +123,21 @@ std::string status_words(bmp_status status, const std::string& printed) {
     return text;
 }
 
+// Why the library's answer differs from the headers' one. The load is bounded
+// by the buffer the header's record asked for, so -4 means that the file grew
+// in between.
+std::string read_error_cause(const library_results& results) {
+    if (results.load == load_state::loaded && results.load_status == BMP_ERR_CAPACITY) {
+        const bool asked = results.buffer && results.buffer->need == buffer_need::kind::bytes;
+        const std::uint64_t asked_bytes =
+            asked ? static_cast<std::uint64_t>(results.buffer->bytes) : 0;
+        return "the file grew while it was examined: its pixels need more than the " +
+               count_of(asked_bytes, "byte", "bytes") +
+               " its header asked for, so the bounded load placed none";
+    }
+    return "a read, close or memory failure, or the file changed while it was examined";
+}
+
 // The first place where the library's answer differs from the headers' one.
 std::string explain_read_error(const file_report& report) {
     const reason expected_reason = reason_from_headers(report.facts);
@@ -140,8 +155,7 @@ std::string explain_read_error(const file_report& report) {
                " where the headers lead to " +
                status_words(expected.load_status, expected.load_message);
     }
-    return text + " (" + reason_name(expected_reason) +
-           "): a read, close or memory failure, or the file changed while it was examined";
+    return text + " (" + reason_name(expected_reason) + "): " + read_error_cause(results);
 }
 
 std::string not_loaded_note(const library_results& results) {

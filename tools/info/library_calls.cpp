@@ -3,23 +3,24 @@
 #include <memory>
 #include <new>
 
-#include "image/row_sizes.h"
 #include "read/row_loader.h"
 
 namespace tavbmp::info {
 
 buffer_need buffer_for(const bmp_info& info) noexcept {
     const int depth = info.bits_per_pixel;
-    if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {
+    if (!is_loaded_depth(depth)) {
         return {buffer_need::kind::none, 0, nullptr};
     }
+    // bmp_buffer_size is 0 both for a refused shape and for one without rows.
     if (!shape_fits(image_shape{depth, info.width, info.height})) {
         return {buffer_need::kind::refused, 0, nullptr};
     }
-    if (info.width <= 0 || info.height <= 0) {
+    const std::size_t bytes = bmp_buffer_size(&info);
+    if (bytes == 0) {
         return {buffer_need::kind::none, 0, nullptr};
     }
-    return {buffer_need::kind::bytes, loaded_row_bytes(depth, info.width) * info.height,
+    return {buffer_need::kind::bytes, static_cast<std::int64_t>(bytes),
             depth == 1 ? "mono" : "bgr"};
 }
 
@@ -46,10 +47,12 @@ library_results call_library(const std::string& name, output_catcher& catcher) {
         results.buffer = buffer_for(info);
     }
 
-    // Without a record, or when no pixel is written, no buffer is given: the
-    // library then fails or returns before it would place a row, and a null
-    // buffer makes it refuse rather than write should the file have changed.
+    // Without a record, or when no pixel is written, no buffer is given (a
+    // capacity of 0): the library then fails or returns before it would place
+    // a row. The load is bounded by the buffer given, so a file that grew
+    // since its header was read is refused (-4) rather than written past it.
     std::unique_ptr<std::uint8_t[]> pixels;
+    std::size_t capacity = 0;
     if (results.buffer && results.buffer->need == buffer_need::kind::bytes) {
         if (results.buffer->bytes > largest_load_buffer) {
             results.load = load_state::over_limit;
@@ -62,11 +65,13 @@ library_results call_library(const std::string& name, output_catcher& catcher) {
             results.load = load_state::no_memory;
             return results;
         }
+        capacity = static_cast<std::size_t>(results.buffer->bytes);
     }
     std::int32_t width = 0;
     std::int32_t height = 0;
     catcher.begin();
-    results.load_status = read_BMP_file(name.c_str(), pixels.get(), &width, &height);
+    results.load_status =
+        read_BMP_file_bounded(name.c_str(), pixels.get(), capacity, &width, &height);
     results.load_message = catcher.end();
     return results;
 }

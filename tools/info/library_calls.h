@@ -1,6 +1,8 @@
 // The two reading entry points, called for real through the library as a
-// host calls them: read_BMP_header first, then read_BMP_file into a buffer of
-// exactly the size the header and the library's buffer table give.
+// host calls them: read_BMP_header first, then read_BMP_file, in its bounded
+// form (read_BMP_file_bounded), into a buffer of exactly the bmp_buffer_size
+// of the header's record. The bounded form answers as read_BMP_file does, and
+// -4 only for a file that grew after its header was read.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,7 @@ struct buffer_need {
 buffer_need buffer_for(const bmp_info& info) noexcept;
 
 enum class load_state {
-    loaded,      // read_BMP_file was called
+    loaded,      // read_BMP_file_bounded was called
     over_limit,  // the buffer is larger than largest_load_buffer
     no_memory,   // the buffer could not be allocated
 };

@@ -1,12 +1,14 @@
 // A C++ program built against the installed package through tavbmp.hpp:
 // saves a 1-bit image from a span, loads it into an owned buffer, saves that
-// again and checks that both files hold the same pixels.
+// again and checks that both files hold the same pixels, then encodes the
+// image into memory and decodes it back.
 // Usage: consumer_cpp OUTPUT_FOLDER. Exit status 0 when all went well.
 #include <tavbmp.hpp>
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -51,6 +53,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "saving the loaded image did not round-trip\n");
         return 1;
     }
-    std::printf("C++ consumer: %dx%d mono image saved, loaded and saved again\n", width, height);
+    std::vector<std::uint8_t> file_bytes;
+    tavbmp::image decoded;
+    if (tavbmp::encode(picture, file_bytes) != BMP_OK ||
+        tavbmp::decode(file_bytes, decoded) != BMP_OK || decoded.pixels != picture.pixels) {
+        std::fprintf(stderr, "encoding into memory and decoding did not round-trip\n");
+        return 1;
+    }
+    std::printf("C++ consumer: %dx%d mono image saved, loaded, saved again and encoded\n", width,
+                height);
     return 0;
 }

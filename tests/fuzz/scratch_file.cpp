@@ -26,6 +26,20 @@ bool write_scratch_file(const std::string& path, const std::uint8_t* data, std::
     return std::fclose(file) == 0 && written;
 }
 
+bool read_scratch_file(const std::string& path, std::vector<std::uint8_t>& content) {
+    content.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::uint8_t chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        content.insert(content.end(), chunk, chunk + got);
+    }
+    const bool read = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && read;
+}
+
 namespace {
 
 std::string scratch_folder;

@@ -4,7 +4,9 @@
 # build folder:
 #  - its files, and the DLL's version resource (read back by windres);
 #  - the export table of bin/tavbmp.dll and lib/tavbmp.def, which is the
-#    commit's src/frame/tavbmp_CPU.def (tests/windows/check_exports.sh);
+#    commit's src/frame/tavbmp_CPU.def, against the functions of
+#    include/tavbmp.h and the other architecture's .def
+#    (tests/windows/check_exports.sh);
 #  - both import libraries, lib/tavbmp.lib and lib/libtavbmp.dll.a: each
 #    imports exactly the names lib/tavbmp.def does not mark PRIVATE;
 #  - packaging/release_host.c, built with MinGW against include/ and
@@ -53,8 +55,12 @@ echo "version resource of tavbmp.dll: $version"
 
 cmp "$tree/lib/tavbmp.def" "$source_dir/src/frame/tavbmp_$cpu.def" ||
     fail "lib/tavbmp.def is not src/frame/tavbmp_$cpu.def"
+case $cpu in
+    i686) other_def=$source_dir/src/frame/tavbmp_x86_64.def ;;
+    *) other_def=$source_dir/src/frame/tavbmp_i686.def ;;
+esac
 sh "$windows_tests/check_exports.sh" "$cpu-w64-mingw32-objdump" "$tree/bin/tavbmp.dll" "$cpu" \
-    "$tree/lib/tavbmp.def"
+    "$tree/lib/tavbmp.def" "$tree/include/tavbmp.h" "$other_def"
 
 # A host refers to each function as __imp_ and the name the .def exports it
 # under (on 32 bits the stdcall name: __imp__save_bmp@28); the aliases are

@@ -168,13 +168,9 @@ std::string check_refused(const save_arguments& a, const std::uint8_t* first_row
         return "refused save returned " + std::to_string(status) + " with errno " +
                std::to_string(save_error());
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::uint8_t content[8] = {};
-    const std::size_t got = file != nullptr ? std::fread(content, 1, sizeof content, file) : 0;
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    if (got != sizeof original || std::memcmp(content, original, sizeof original) != 0) {
+    std::vector<std::uint8_t> content;
+    if (!read_scratch_file(path, content) || content.size() != sizeof original ||
+        std::memcmp(content.data(), original, sizeof original) != 0) {
         return "refused save touched the file";
     }
     return "";

@@ -99,7 +99,8 @@ dll_path=Z:${tree//\//\\}\\bin\\tavbmp.dll
 
 "$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -Wpedantic -Werror -static -I"$tree/include" \
     "$source_dir/packaging/release_host.c" "$tree/lib/libtavbmp.dll.a" -o "$work_dir/release_host.exe"
-"$cpu-w64-mingw32-objdump" -p "$work_dir/release_host.exe" | grep -q 'DLL Name: tavbmp.dll' ||
+# grep reads to the end: with -q it could stop objdump, and pipefail fail the check.
+"$cpu-w64-mingw32-objdump" -p "$work_dir/release_host.exe" | grep -F 'DLL Name: tavbmp.dll' >/dev/null ||
     fail "release_host.exe does not import tavbmp.dll"
 host_version=$("$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/release_host.exe" \
     "Z:${work_dir//\//\\}\\release_host.bmp" | tr -d '\r') ||

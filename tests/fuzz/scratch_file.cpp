@@ -32,10 +32,12 @@ bool read_scratch_file(const std::string& path, std::vector<std::uint8_t>& conte
     if (file == nullptr) {
         return false;
     }
-    std::uint8_t chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        content.insert(content.end(), chunk, chunk + got);
-    }
+    // A scratch file stays as it was written: its length is all there is to read.
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::rewind(file);
+    content.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    content.resize(std::fread(content.data(), 1, content.size(), file));
     const bool read = std::ferror(file) == 0;
     return std::fclose(file) == 0 && read;
 }

@@ -5,10 +5,15 @@
 #    soname, tavbmp.pc and the CMake package agree with the version macros of
 #    the shipped tavbmp.h; every package and archive carries the licence; the
 #    source archive holds exactly the commit's files; lintian reports no error;
+#  - the shared library exports exactly the entry points
+#    (tests/export_check/check_exports.sh), and libtavbmp1 carries the
+#    symbols file packaging/debian/libtavbmp1.symbols;
 #  - both Debian packages unpacked into one scratch root, and the Linux
-#    archive unpacked, each with the C and C++ consumers built through
-#    pkg-config and find_package (tests/consumers/check_installed_package.sh)
-#    and every installed program run from there;
+#    archive unpacked, each with packaging/release_host.c built against it
+#    (the functions 1.1 added, from memory and from a file), the C and C++
+#    consumers built through pkg-config and find_package
+#    (tests/consumers/check_installed_package.sh) and every installed program
+#    run from there;
 #  - each Windows archive unpacked, its DLL's version resource read, and the
 #    DLL used under Wine (packaging/check_windows_archive.sh).
 #
@@ -46,13 +51,19 @@ for archive in "$dist"/*.tar.gz "$dist"/*.zip; do
     trees[$base]=$work_dir/unpacked/$base
 done
 
-step "the version macros of the shipped header"
-printf '%s\n' '#include <stdio.h>' '#include <tavbmp.h>' 'int main(void) {' \
-    '    printf("%d.%d.%d %s\n", TAVBMP_VERSION_MAJOR, TAVBMP_VERSION_MINOR,' \
-    '           TAVBMP_VERSION_PATCH, TAVBMP_VERSION_STRING);' '    return 0;' '}' \
-    >"$work_dir/version.c"
-cc -I"$root/usr/include" "$work_dir/version.c" -o "$work_dir/version"
-read -r version version_string < <("$work_dir/version")
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+# packaging/release_host.c against a tree's tavbmp.h and libtavbmp.so, run
+# from there; it prints the version the header states.
+run_release_host() { # INCLUDE_DIR LIBRARY_DIR NAME
+    local host=$work_dir/release-host-$3
+    cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$1" "$source_dir/packaging/release_host.c" \
+        -L"$2" -ltavbmp -Wl,-rpath,"$2" -o "$host"
+    "$host" "$host.bmp" || fail "the release host failed against $2"
+}
+
+step "the version macros of the shipped header; 1.1's functions through the Debian packages"
+host_output=$(run_release_host "$root/usr/include" "$root/usr/lib/$multiarch" debian)
+read -r version version_string <<<"$host_output"
 [ "$version" = "$version_string" ] ||
     fail "TAVBMP_VERSION_STRING is $version_string, the numbers say $version"
 for tree in "${trees[@]}"; do
@@ -61,7 +72,6 @@ for tree in "${trees[@]}"; do
 done
 echo "version $version"
 name=tavbmp-$version
-multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 
 step "artifacts and checksums"
 expected=("libtavbmp-dev_${version}-1_amd64.deb" "libtavbmp1_${version}-1_amd64.deb"
@@ -102,6 +112,12 @@ expected_runtime="./usr/lib/$multiarch/libtavbmp.so.${version%%.*} \
 ./usr/share/doc/libtavbmp1/changelog.gz ./usr/share/doc/libtavbmp1/copyright \
 ./usr/share/lintian/overrides/libtavbmp1 "
 [ "$runtime_files" = "$expected_runtime" ] || fail "libtavbmp1 holds $runtime_files"
+bash "$source_dir/tests/export_check/check_exports.sh" \
+    "$root/usr/lib/$multiarch/libtavbmp.so.$version" "libtavbmp.so.${version%%.*}"
+# dpkg-gensymbols wrote the checked-in list, with each symbol's first version.
+diff <(dpkg-deb --info "$dist/libtavbmp1_${version}-1_amd64.deb" symbols) \
+    "$source_dir/packaging/debian/libtavbmp1.symbols" ||
+    fail "libtavbmp1's symbols file is not packaging/debian/libtavbmp1.symbols"
 # Errors fail; warnings, notes and overrides are shown.
 lintian_status=0
 lintian --fail-on error --display-info --show-overrides "$dist"/*.deb >"$work_dir/lintian.log" 2>&1 ||
@@ -141,9 +157,10 @@ step "C and C++ consumers against the unpacked Debian packages"
 bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$root/usr" \
     "$work_dir/consumers-debian" "$version"
 
-step "C and C++ consumers against the Linux archive"
+step "1.1's functions, C and C++ consumers against the Linux archive"
 cmp "$linux_tree/lib/libtavbmp.so.$version" "$root/usr/lib/$multiarch/libtavbmp.so.$version" ||
     fail "the Linux archive and the Debian package hold different libraries"
+run_release_host "$linux_tree/include" "$linux_tree/lib" linux-archive
 bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$linux_tree" \
     "$work_dir/consumers-linux-archive" "$version"
 

@@ -3,6 +3,14 @@
 # with the Windows suite's own hosts pointed at the archive instead of a
 # build folder:
 #  - its files, and the DLL's version resource (read back by windres);
+#  - the export table of bin/tavbmp.dll and lib/tavbmp.def, which is the
+#    commit's src/frame/tavbmp_CPU.def, against the functions of
+#    include/tavbmp.h and the other architecture's .def
+#    (tests/windows/check_exports.sh);
+#  - both import libraries, lib/tavbmp.lib and lib/libtavbmp.dll.a: each
+#    imports exactly the names lib/tavbmp.def does not mark PRIVATE;
+#  - packaging/release_host.c, built with MinGW against include/ and
+#    lib/libtavbmp.dll.a: the functions 1.1 added, and the version of tavbmp.h;
 #  - the LoadLibrary host (tests/windows/dll_host_test.c) on bin/tavbmp.dll;
 #  - a Microsoft-ABI host linked by lld-link with lib/tavbmp.lib
 #    (tests/windows/msvc_abi/run_msvc_abi_host.sh);
@@ -15,6 +23,10 @@
 #   x86_64; PRESET the configure preset whose toolchain file builds for it;
 #   WINE_PREFIX is created on first use.
 set -euo pipefail
+# Wine gives Windows file names to Linux in the locale's encoding: under the C
+# locale (the release check's) a name outside ASCII cannot be created, and
+# the hosts create some.
+export LC_ALL=C.UTF-8
 
 tree=$1
 version=$2
@@ -45,12 +57,57 @@ for line in "FILEVERSION $version_numbers" "PRODUCTVERSION $version_numbers" \
 done
 echo "version resource of tavbmp.dll: $version"
 
+cmp "$tree/lib/tavbmp.def" "$source_dir/src/frame/tavbmp_$cpu.def" ||
+    fail "lib/tavbmp.def is not src/frame/tavbmp_$cpu.def"
+case $cpu in
+    i686) other_def=$source_dir/src/frame/tavbmp_x86_64.def ;;
+    *) other_def=$source_dir/src/frame/tavbmp_i686.def ;;
+esac
+sh "$windows_tests/check_exports.sh" "$cpu-w64-mingw32-objdump" "$tree/bin/tavbmp.dll" "$cpu" \
+    "$tree/lib/tavbmp.def" "$tree/include/tavbmp.h" "$other_def"
+
+# A host refers to each function as __imp_ and the name the .def exports it
+# under (on 32 bits the stdcall name: __imp__save_bmp@28); the aliases are
+# PRIVATE, in neither import library. tavbmp.lib also states how the DLL's
+# name is found from that symbol: "Name type: name", the name as it is.
+expected_imports=$(awk '
+    /^[ \t]*;/ { next }
+    /^EXPORTS/ { in_exports = 1; next }
+    in_exports && NF && !/PRIVATE/ { print "__imp_" $1 }' "$tree/lib/tavbmp.def" | sort)
+msvc_imports=$(llvm-readobj "$tree/lib/tavbmp.lib" | awk '
+    /^Name type: / { type = $3 }
+    /^Symbol: __imp_/ { print type, $2 }' | sort)
+[ "$msvc_imports" = "$(printf '%s\n' "$expected_imports" | sed 's/^/name /')" ] ||
+    fail "tavbmp.lib imports (name type, symbol):
+$msvc_imports
+instead of the names of lib/tavbmp.def that are not PRIVATE:
+$expected_imports"
+mingw_imports=$("$cpu-w64-mingw32-nm" "$tree/lib/libtavbmp.dll.a" | awk '$3 ~ /^__imp_/ { print $3 }' | sort)
+[ "$mingw_imports" = "$expected_imports" ] ||
+    fail "libtavbmp.dll.a imports:
+$mingw_imports
+instead of the names of lib/tavbmp.def that are not PRIVATE:
+$expected_imports"
+echo "tavbmp.lib and libtavbmp.dll.a import: $(tr '\n' ' ' <<<"$expected_imports")"
+
 # The host is given the DLL's full path (Wine's drive Z: is the Unix root), so
 # that no other tavbmp.dll can answer.
 "$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -static -I"$tree/include" \
     "$windows_tests/dll_host_test.c" -o "$work_dir/dll_host_test.exe"
 dll_path=Z:${tree//\//\\}\\bin\\tavbmp.dll
 "$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" "$dll_path"
+
+"$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -Wpedantic -Werror -static -I"$tree/include" \
+    "$source_dir/packaging/release_host.c" "$tree/lib/libtavbmp.dll.a" -o "$work_dir/release_host.exe"
+# grep reads to the end: with -q it could stop objdump, and pipefail fail the check.
+"$cpu-w64-mingw32-objdump" -p "$work_dir/release_host.exe" | grep -F 'DLL Name: tavbmp.dll' >/dev/null ||
+    fail "release_host.exe does not import tavbmp.dll"
+host_version=$("$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/release_host.exe" \
+    "Z:${work_dir//\//\\}\\release_host.bmp" | tr -d '\r') ||
+    fail "release_host.exe failed"
+[ "$host_version" = "$version $version" ] ||
+    fail "release_host.exe states the version $host_version, not $version"
+echo "release_host.exe: $host_version"
 
 sh "$windows_tests/msvc_abi/run_msvc_abi_host.sh" "$cpu" "$tree" "$work_dir/msvc_abi_host" \
     "$wine_run" "$wine_prefix"

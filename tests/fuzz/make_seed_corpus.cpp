@@ -1,4 +1,5 @@
-// Writes the fuzz targets' seed corpus into FOLDER/readers and FOLDER/save.
+// Writes the fuzz targets' seed corpus into FOLDER/readers, FOLDER/memory_readers
+// (the same files) and FOLDER/save.
 // Usage: tavbmp_fuzz_seed_corpus FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +16,8 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path root = argv[1];
     for (const auto& [folder, seeds] :
-         {std::pair{"readers", reader_seeds()}, std::pair{"save", save_seeds()}}) {
+         {std::pair{"readers", reader_seeds()}, std::pair{"memory_readers", reader_seeds()},
+          std::pair{"save", save_seeds()}}) {
         fs::create_directories(root / folder);
         for (const auto& [name, content] : seeds) {
             const std::string path = (root / folder / name).string();

@@ -34,6 +34,12 @@ TEST(FuzzRegressions, ReaderInputs) {
     run_folder("readers", fuzz::check_readers);
 }
 
+// A file that troubled either reader is a file for the memory readers too.
+TEST(FuzzRegressions, MemoryReaderInputs) {
+    run_folder("memory_readers", fuzz::check_memory_readers);
+    run_folder("readers", fuzz::check_memory_readers);
+}
+
 TEST(FuzzRegressions, SaveInputs) {
     run_folder("save", fuzz::check_save);
 }
@@ -51,11 +57,15 @@ TEST(FuzzSeeds, ReaderSeeds) {
     run_seeds(fuzz::reader_seeds(), fuzz::check_readers);
 }
 
+TEST(FuzzSeeds, MemoryReaderSeeds) {
+    run_seeds(fuzz::reader_seeds(), fuzz::check_memory_readers);
+}
+
 TEST(FuzzSeeds, SaveSeeds) {
     run_seeds(fuzz::save_seeds(), fuzz::check_save);
 }
 
-// The public corpus, when it is beside the repository, through the readers' checks.
+// The public corpus, when it is beside the repository, through both readers' checks.
 TEST(FuzzSeeds, BmpSuiteFiles) {
     const fs::path root(TAVBMP_BMPSUITE_DIR);
     if (!fs::is_directory(root)) {
@@ -68,6 +78,7 @@ TEST(FuzzSeeds, BmpSuiteFiles) {
         }
     }
     run_seeds(files, fuzz::check_readers);
+    run_seeds(files, fuzz::check_memory_readers);
 }
 
 }  // namespace

@@ -10,11 +10,12 @@ suite="$(cd "$(dirname "$0")/../.." && pwd)/../shared/bmpsuite"
 
 "$build/tests/fuzz/tavbmp_fuzz_seed_corpus" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-findings"
-for target in readers save; do
+for target in readers memory_readers save; do
     corpus="$build/fuzz-corpus/$target"
     mkdir -p "$corpus"
     inputs=("$corpus" "$build/fuzz-seeds/$target")
-    if [ "$target" = readers ] && [ -d "$suite" ]; then
+    # Both readers' targets start from the BMP Suite's files as well.
+    if [ "$target" != save ] && [ -d "$suite" ]; then
         inputs+=("$suite")
     fi
     log="$build/fuzz-$target.log"
@@ -23,8 +24,9 @@ for target in readers save; do
         -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" "${inputs[@]}" >"$log" 2>&1 ||
         status=$?
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    printf 'fuzz %s: %s executions in %s s, corpus %s files\n' \
-        "$target" "${executions:-?}" "$seconds" "$(find "$corpus" -type f | wc -l)"
+    per_second=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+    printf 'fuzz %s: %s executions in %s s (%s a second), corpus %s files\n' \
+        "$target" "${executions:-?}" "$seconds" "${per_second:-?}" "$(find "$corpus" -type f | wc -l)"
     if [ "$status" -ne 0 ]; then
         tail -n 40 "$log"
         echo "fuzz $target: finding (input kept in $build/fuzz-findings; add it to tests/fuzz/regressions/$target/)"

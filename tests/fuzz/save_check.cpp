@@ -1,5 +1,6 @@
 // save_bmp on arguments and pixels chosen by the input, then both readers on
-// what it wrote.
+// what it wrote, and save_bmp_mem on the same arguments against the file.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@ namespace {
 constexpr std::uint8_t fill = 0xA5;
 constexpr std::size_t guard_bytes = 64;
 constexpr std::size_t parameter_bytes = 9;
+constexpr std::size_t unset_size = 0x5A5A5A;
 
 // The arguments an input asks for. Sizes stay small so that every input is
 // quick; signs, strides and resolutions range freely.
@@ -72,6 +74,87 @@ struct save_arguments {
     }
 };
 
+// What one save_bmp_mem call left: its status and count, the last-error
+// code, and `out`: `room` bytes and a guard after them, all holding the fill
+// before the call. The call is told `capacity`, which is more than the room
+// only for calls that must write nothing: a byte written there changes the
+// guard or lands past the block, where AddressSanitizer stops. A capacity of
+// 0 goes with a null `out`.
+struct memory_save {
+    bmp_status status = 0;
+    std::size_t size = unset_size;
+    std::vector<std::uint8_t> out;
+    bool kept_last_error = false;
+
+    bool untouched_from(std::size_t at) const {
+        return std::all_of(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(),
+                           [](std::uint8_t byte) { return byte == fill; });
+    }
+    std::string described(std::size_t capacity) const {
+        return "save_bmp_mem with capacity " + std::to_string(capacity) + " returned " +
+               std::to_string(status) + " and size " + std::to_string(size);
+    }
+};
+
+memory_save save_to_memory(const save_arguments& a, const std::uint8_t* first_row, std::size_t room,
+                           std::size_t capacity) {
+    memory_save m;
+    m.out.assign(room + guard_bytes, fill);
+    set_save_error(some_error);
+    m.status = save_bmp_mem(capacity > 0 ? m.out.data() : nullptr, capacity, &m.size, first_row,
+                            a.width, a.height, a.dpi, a.depth, a.stride);
+    m.kept_last_error = save_error() == some_error;
+    return m;
+}
+
+// What save_bmp refuses, save_bmp_mem refuses without writing or counting.
+std::string check_memory_refused(const save_arguments& a, const std::uint8_t* first_row) {
+    const memory_save refused = save_to_memory(a, first_row, 0, guard_bytes);
+    if (refused.status != -1 || refused.size != unset_size || !refused.untouched_from(0)) {
+        return "refused " + refused.described(guard_bytes);
+    }
+    if (!refused.kept_last_error) {
+        return "refused save_bmp_mem changed the last-error code";
+    }
+    return "";
+}
+
+// save_bmp_mem gives exactly the saved file's bytes when they fit, and
+// otherwise -4 with their count, writing nothing.
+std::string check_memory_save(const save_arguments& a, const std::uint8_t* first_row,
+                              const std::string& path) {
+    std::vector<std::uint8_t> file;
+    if (!read_scratch_file(path, file) || file.empty()) {
+        return "";  // nothing to compare with
+    }
+    const std::size_t bytes = file.size();
+    const memory_save asking = save_to_memory(a, first_row, 0, 0);
+    const memory_save short_by_one = save_to_memory(a, first_row, 0, bytes - 1);
+    const memory_save whole = save_to_memory(a, first_row, bytes, bytes);
+    if (!asking.kept_last_error || !short_by_one.kept_last_error || !whole.kept_last_error) {
+        return "save_bmp_mem changed the last-error code";
+    }
+    const std::string file_size = " for a file of " + std::to_string(bytes) + " bytes";
+    if (asking.status != -4 || asking.size != bytes) {
+        return asking.described(0) + file_size;
+    }
+    if (short_by_one.status != -4 || short_by_one.size != bytes ||
+        !short_by_one.untouched_from(0)) {
+        return short_by_one.described(bytes - 1) + file_size +
+               (short_by_one.untouched_from(0) ? "" : ", writing into the buffer");
+    }
+    if (whole.status != 0 || whole.size != bytes || !whole.untouched_from(bytes)) {
+        return whole.described(bytes) + file_size +
+               (whole.untouched_from(bytes) ? "" : ", writing past the capacity");
+    }
+    const auto first_difference = std::mismatch(file.begin(), file.end(), whole.out.begin());
+    if (first_difference.first != file.end()) {
+        return "save_bmp_mem writes other bytes than save_bmp, from byte " +
+               std::to_string(first_difference.first - file.begin());
+    }
+    return "";
+}
+
 std::string check_refused(const save_arguments& a, const std::uint8_t* first_row,
                           const std::string& path) {
     static const std::uint8_t original[] = {'k', 'e', 'e', 'p'};
@@ -85,13 +168,9 @@ std::string check_refused(const save_arguments& a, const std::uint8_t* first_row
         return "refused save returned " + std::to_string(status) + " with errno " +
                std::to_string(save_error());
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    std::uint8_t content[8] = {};
-    const std::size_t got = file != nullptr ? std::fread(content, 1, sizeof content, file) : 0;
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    if (got != sizeof original || std::memcmp(content, original, sizeof original) != 0) {
+    std::vector<std::uint8_t> content;
+    if (!read_scratch_file(path, content) || content.size() != sizeof original ||
+        std::memcmp(content.data(), original, sizeof original) != 0) {
         return "refused save touched the file";
     }
     return "";
@@ -176,7 +255,8 @@ std::string check_save(const std::uint8_t* data, std::size_t size,
             ? pixels.get() + row_step * static_cast<std::size_t>(a.height - 1)
             : pixels.get();
     if (!a.valid()) {
-        return check_refused(a, first_row, scratch_file);
+        std::string finding = check_refused(a, first_row, scratch_file);
+        return finding.empty() ? check_memory_refused(a, first_row) : finding;
     }
     set_save_error(some_error);
     const bmp_status status =
@@ -185,7 +265,8 @@ std::string check_save(const std::uint8_t* data, std::size_t size,
         return "save returned " + std::to_string(status) + " with errno " +
                std::to_string(save_error());
     }
-    return check_read_back(a, first_row, scratch_file);
+    std::string finding = check_read_back(a, first_row, scratch_file);
+    return finding.empty() ? check_memory_save(a, first_row, scratch_file) : finding;
 }
 
 }  // namespace tavbmp::fuzz

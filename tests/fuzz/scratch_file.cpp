@@ -26,6 +26,22 @@ bool write_scratch_file(const std::string& path, const std::uint8_t* data, std::
     return std::fclose(file) == 0 && written;
 }
 
+bool read_scratch_file(const std::string& path, std::vector<std::uint8_t>& content) {
+    content.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    // A scratch file stays as it was written: its length is all there is to read.
+    std::fseek(file, 0, SEEK_END);
+    const long length = std::ftell(file);
+    std::rewind(file);
+    content.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    content.resize(std::fread(content.data(), 1, content.size(), file));
+    const bool read = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && read;
+}
+
 namespace {
 
 std::string scratch_folder;

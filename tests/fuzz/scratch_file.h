@@ -4,11 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tavbmp::fuzz {
 
 // Replaces the file's content with the bytes given; false when it cannot.
 bool write_scratch_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The file's whole content; false when it cannot be read.
+bool read_scratch_file(const std::string& path, std::vector<std::uint8_t>& content);
 
 // What the calls made while it lives print to standard output (the
 // descriptor itself, so that it works under any test harness).

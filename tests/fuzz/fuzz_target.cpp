@@ -1,4 +1,5 @@
-// libFuzzer target: the input bytes are a file for read_BMP_header and read_BMP_file.
+// libFuzzer target: each input goes through the check the build names in
+// TAVBMP_FUZZ_CHECK (check_readers, check_memory_readers, check_save).
 #include <cstdio>
 #include <cstdlib>
 
@@ -6,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string file = tavbmp::fuzz::process_scratch_file("input.bmp");
-    const std::string finding = tavbmp::fuzz::check_readers(data, size, file);
+    const std::string finding = tavbmp::fuzz::TAVBMP_FUZZ_CHECK(data, size, file);
     if (!finding.empty()) {
         std::fprintf(stderr, "finding: %s\n", finding.c_str());
         std::abort();

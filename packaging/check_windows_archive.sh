@@ -23,10 +23,6 @@
 #   x86_64; PRESET the configure preset whose toolchain file builds for it;
 #   WINE_PREFIX is created on first use.
 set -euo pipefail
-# Wine gives Windows file names to Linux in the locale's encoding: under the C
-# locale (the release check's) a name outside ASCII cannot be created, and
-# the hosts create some.
-export LC_ALL=C.UTF-8
 
 tree=$1
 version=$2

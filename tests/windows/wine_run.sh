@@ -14,7 +14,11 @@ WINEDEBUG=-all
 WINEPATH="Z:$(printf '%s' "$dll_folder" | tr / '\\')"
 # No window system: keep Wine from looking for one.
 DISPLAY=
-export WINEPREFIX WINEDEBUG WINEPATH DISPLAY
+# Wine gives Windows file names to Linux in the locale's encoding: under the C
+# locale (CI's, the release check's) a name outside ASCII cannot be created,
+# and the tests of UTF-16 names create some.
+LC_ALL=C.UTF-8
+export WINEPREFIX WINEDEBUG WINEPATH DISPLAY LC_ALL
 
 mkdir -p "$(dirname "$prefix")"
 # Tests start in parallel; one of them sets up, the others wait for it.

@@ -1,6 +1,7 @@
 /*
  * A C program built against the installed package: saves a small 24-bit
- * image, asks for its header, loads it back and compares every byte.
+ * image, asks for its header, loads it back and compares every byte; then the
+ * same through memory, with the functions of 1.1.
  * Usage: consumer_c OUTPUT_FILE. Exit status 0 when all went well.
  */
 #include <stdio.h>
@@ -38,6 +39,23 @@ int main(int argc, char **argv) {
         fprintf(stderr, "read_BMP_file gave back other pixels\n");
         return 1;
     }
-    printf("C consumer: saved, queried and loaded a %dx%d image\n", WIDTH, HEIGHT);
+    uint8_t file_bytes[54 + HEIGHT * ROW_BYTES];
+    size_t file_size = 0;
+    if (save_bmp_mem(file_bytes, sizeof file_bytes, &file_size, saved, WIDTH, HEIGHT, 300, 24,
+                     ROW_BYTES) != BMP_OK ||
+        file_size != sizeof file_bytes) {
+        fprintf(stderr, "save_bmp_mem failed\n");
+        return 1;
+    }
+    memset(loaded, 0, sizeof loaded);
+    if (bmp_buffer_size(&info) != sizeof loaded ||
+        read_BMP_file_mem(file_bytes, file_size, loaded, sizeof loaded, &width, &height) !=
+            BMP_OK ||
+        memcmp(saved, loaded, sizeof saved) != 0) {
+        fprintf(stderr, "read_BMP_file_mem gave back other pixels\n");
+        return 1;
+    }
+    printf("C consumer: saved, queried and loaded a %dx%d image, from a file and from memory\n",
+           WIDTH, HEIGHT);
     return 0;
 }

@@ -24,13 +24,13 @@ using planar_palette = std::array<std::array<std::uint8_t, 256>, 3>;
 inline constexpr std::int64_t group_pixels = 64;
 
 inline bool available() noexcept {
-    // Asked once; the answer cannot change while the process runs.
-    static const bool answer = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    }();
-    return answer;
+    // Asked for every image: a few loads once the runtime knows the processor.
+    // A function-local static would be cheaper still, but the guard of its
+    // first use takes a lock that, with the Windows threads of MinGW, resets
+    // the thread's last-error code, which the readers must leave alone.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 }
 
 // Where each of the 192 output bytes of 64 pixels comes from: output byte j

@@ -6,7 +6,7 @@
 //
 // For each folder (by default one in memory, /dev/shm, and one on a disk file
 // system, /tmp) and each image it writes the BMP file there, then runs each
-// contender once per round, in an order that rotates every round, and
+// contender once per round, in an order shuffled anew every round, and
 // reports the median time and the median of the round's ratio to the limit.
 // The limit of a load is open() + one read() of the whole file + close() (for
 // palette depths also writing the expanded output once); the limit of a save

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
+#include <random>
 #include <string>
 
 #include "result_checks.h"
@@ -34,14 +36,19 @@ std::vector<double> round_ratios(const std::vector<double>& numerator,
     return ratios;
 }
 
-// The order rotates every round so that none always follows the same one.
+// The order is shuffled every round (the same shuffles every run): what a
+// contender leaves behind (a cache full of its buffers, pages to give back)
+// then weighs on a different one each round, not always on its neighbour.
 round_times time_contenders(const std::vector<placed_contender>& contenders, int rounds, int calls,
                             const std::function<void()>& prepare) {
     const std::size_t count = contenders.size();
     round_times samples(count);
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 shuffler(20240601);
     for (int round = -1; round < rounds; ++round) {
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t which = (k + static_cast<std::size_t>(round + 1)) % count;
+        std::shuffle(order.begin(), order.end(), shuffler);
+        for (const std::size_t which : order) {
             const contender& next = contenders[which].work;
             prepare();
             const double start = now_ms();

@@ -1,5 +1,5 @@
 // How the benchmark times its contenders: all of an image's contenders, file
-// and memory alike, run once per round in an order that rotates every round,
+// and memory alike, run once per round in an order shuffled anew every round,
 // and each line reports medians over the rounds.
 #pragma once
 

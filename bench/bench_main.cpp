@@ -57,6 +57,7 @@ using bench::image_case;
 using bench::measured_line;
 using bench::other_column;
 using bench::placed_contender;
+using bench::sdl_bgr_column;
 using bench::sdl_column;
 using bench::stb_column;
 using bench::table;
@@ -169,8 +170,9 @@ struct load_case {
     bool stb_from_memory(std::uint8_t** rgb = nullptr) const {
         return bench::stb_load_memory(file_bytes.data(), file_bytes.size(), rgb);
     }
-    bool sdl_from_memory(std::vector<std::uint8_t>* rgb = nullptr) const {
-        return bench::sdl_load_memory(file_bytes.data(), file_bytes.size(), rgb);
+    bool sdl_from_memory(bench::sdl_surface result,
+                         std::vector<std::uint8_t>* rgb = nullptr) const {
+        return bench::sdl_load_memory(file_bytes.data(), file_bytes.size(), result, rgb);
     }
 };
 
@@ -252,8 +254,17 @@ std::vector<placed_contender> load_contenders(const load_case& load) {
                                                       }}});
     if (bench::sdl_built()) {
         contenders.push_back({table::memory, sdl_column, {"SDL_LoadBMP_RW", [&load] {
-                                                              return load.sdl_from_memory();
+                                                              return load.sdl_from_memory(
+                                                                  bench::sdl_surface::as_loaded);
                                                           }}});
+    }
+    // SDL keeps a palette image's indices; a caller who wants colours converts.
+    if (bench::sdl_built() && load.image.depth != 24) {
+        contenders.push_back(
+            {table::memory, sdl_bgr_column, {"SDL_LoadBMP_RW to BGR24", [&load] {
+                                                 return load.sdl_from_memory(
+                                                     bench::sdl_surface::converted_to_bgr);
+                                             }}});
     }
     if (other.load_memory != nullptr) {
         contenders.push_back(
@@ -268,9 +279,9 @@ std::string memory_load_note(const image_case& image) {
         note = "memcpy: one read-only pass over the file's bytes + memset of the BGR output";
     }
     if (bench::sdl_built() && image.depth != 24) {
-        // SDL's surface of a palette image holds indices, not colours.
         note += std::string(note.empty() ? "" : "; ") +
-                "SDL places one palette index a pixel (an INDEX8 surface), not BGR";
+                "SDL places one palette index a pixel (an INDEX8 surface), not BGR; \"SDL to "
+                "BGR\" adds SDL_ConvertSurfaceFormat to BGR24";
     }
     return note;
 }
@@ -314,9 +325,13 @@ void check_loads(const load_case& load, const std::vector<std::uint8_t>& pixels)
     }
     bench::check_peer_rgb(image, expected, stb_rgb, "stbi_load_from_memory");
     bench::free_stb(stb_rgb);
-    if (bench::sdl_built()) {
+    if (!bench::sdl_built()) {
+        return;
+    }
+    for (const bench::sdl_surface result :
+         {bench::sdl_surface::as_loaded, bench::sdl_surface::converted_to_bgr}) {
         std::vector<std::uint8_t> sdl_rgb;
-        if (!load.sdl_from_memory(&sdl_rgb)) {
+        if (!load.sdl_from_memory(result, &sdl_rgb)) {
             fail("SDL_LoadBMP_RW failed on " + image.name);
         }
         bench::check_peer_rgb(image, expected, sdl_rgb.data(), "SDL_LoadBMP_RW");

@@ -159,13 +159,14 @@ void print_memory_table(const std::vector<measured_line>& lines, bool with_sdl, 
     append(columns, {time_of("memcpy", baseline_column), time_of("tavbmp", tavbmp_column),
                      time_of("stb", stb_column)});
     if (with_sdl) {
-        append(columns, {time_of("SDL", sdl_column)});
+        append(columns, {time_of("SDL", sdl_column), time_of("SDL to BGR", sdl_bgr_column)});
     }
     append(columns,
            {rate_of("memcpy", baseline_column), rate_of("tavbmp", tavbmp_column),
             ratio_of("tavbmp", "memcpy", tavbmp_column), ratio_of("stb", "memcpy", stb_column)});
     if (with_sdl) {
-        append(columns, {ratio_of("SDL", "memcpy", sdl_column)});
+        append(columns, {ratio_of("SDL", "memcpy", sdl_column),
+                         ratio_of("SDL to BGR", "memcpy", sdl_bgr_column)});
     }
     append(columns, goal_columns());
     if (with_other) {

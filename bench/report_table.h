@@ -16,6 +16,7 @@ enum column {
     bounded_column,
     stb_column,
     sdl_column,
+    sdl_bgr_column,  // SDL's load converted to BGR, where it places palette indices
     other_column,
     column_count
 };

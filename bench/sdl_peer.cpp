@@ -53,9 +53,15 @@ bool sdl_built() {
     return true;
 }
 
-bool sdl_load_memory(const std::uint8_t* data, std::size_t size, std::vector<std::uint8_t>* rgb) {
+bool sdl_load_memory(const std::uint8_t* data, std::size_t size, sdl_surface result,
+                     std::vector<std::uint8_t>* rgb) {
     SDL_Surface* surface =
         SDL_LoadBMP_RW(SDL_RWFromConstMem(data, static_cast<int>(size)), SDL_TRUE);
+    if (surface != nullptr && result == sdl_surface::converted_to_bgr) {
+        SDL_Surface* loaded = surface;
+        surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGR24, 0);
+        SDL_FreeSurface(loaded);
+    }
     if (surface == nullptr) {
         return false;
     }

@@ -11,10 +11,15 @@ namespace bench {
 
 bool sdl_built();
 
-// SDL_LoadBMP_RW over SDL_RWFromConstMem, the surface freed again; with
-// `rgb`, the surface's pixels as SDL converts them to RGB24, in packed rows,
-// top row first (stb_image's layout), into *rgb.
-bool sdl_load_memory(const std::uint8_t* data, std::size_t size,
+// What SDL_LoadBMP_RW's surface becomes: as SDL makes it (a 1- or 8-bit
+// image gives one palette index a pixel, an INDEX8 surface), or converted to
+// BGR24 with SDL_ConvertSurfaceFormat, the colours tavbmp places.
+enum class sdl_surface { as_loaded, converted_to_bgr };
+
+// SDL_LoadBMP_RW over SDL_RWFromConstMem, the surfaces freed again; with
+// `rgb`, the final surface's pixels as SDL converts them to RGB24, in packed
+// rows, top row first (stb_image's layout), into *rgb.
+bool sdl_load_memory(const std::uint8_t* data, std::size_t size, sdl_surface result,
                      std::vector<std::uint8_t>* rgb = nullptr);
 
 // SDL_SaveBMP_RW into SDL_RWFromMem(out, capacity), of the caller's rows

@@ -7,7 +7,7 @@ bool sdl_built() {
     return false;
 }
 
-bool sdl_load_memory(const std::uint8_t*, std::size_t, std::vector<std::uint8_t>*) {
+bool sdl_load_memory(const std::uint8_t*, std::size_t, sdl_surface, std::vector<std::uint8_t>*) {
     return false;
 }
 

@@ -202,7 +202,10 @@ void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
 // hardware prefetchers expect (the caller's buffer upward), so rows about
 // 2 KiB ahead are fetched while this one is worked on: far enough to hide a
 // miss, near enough to stay cached. Rows of a few cache lines follow each
-// other closely enough for the hardware to see the stream by itself.
+// other closely enough for the hardware to see the stream by itself. Those
+// long rows, when only copied, go through the C library's memcpy: it moves
+// them with the widest registers the processor has, chosen when the program
+// starts, where this file's loops are built for 16-byte ones.
 void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
@@ -221,8 +224,13 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
             prefetch_row(source + (r + ahead) * source_stride,
                          destination + (r + ahead) * destination_stride, byte_count);
         }
-        transfer_row(source + r * source_stride, destination + r * destination_stride, byte_count,
-                     flip);
+        if (fetch && flip == 0) {
+            std::memcpy(destination + r * destination_stride, source + r * source_stride,
+                        byte_count);
+        } else {
+            transfer_row(source + r * source_stride, destination + r * destination_stride,
+                         byte_count, flip);
+        }
     }
 }
 

@@ -53,6 +53,16 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int3
                     std::int32_t last_row, std::int32_t row_count,
                     std::uint8_t* destination) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);
+    // A row's 1 to 3 bytes of padding end its last 4-byte word: that word is
+    // zeroed first, with one fixed-size store instead of a call per row, and
+    // the row's pixel bytes then cover the part of it they own.
+    if (plan.file_row_bytes > plan.pixel_row_bytes) {
+        constexpr std::uint32_t zero_word = 0;
+        std::uint8_t* last_word = destination + file_row - sizeof zero_word;
+        for (std::int32_t r = 0; r < row_count; ++r) {
+            std::memcpy(last_word + r * file_row, &zero_word, sizeof zero_word);
+        }
+    }
     const std::uint8_t* source = caller_row(pixels, last_row, stride);
     if (plan.depth == 1) {
         // Callers give 1 = black; the file's palette has black at entry 0.
@@ -61,13 +71,6 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int3
     } else {
         copy_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
                   plan.pixel_row_bytes, row_count);
-    }
-    const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
-    if (padding == 0) {
-        return;
-    }
-    for (std::int32_t r = 0; r < row_count; ++r) {
-        std::memset(destination + r * file_row + plan.pixel_row_bytes, 0, padding);
     }
 }
 

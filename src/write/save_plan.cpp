@@ -63,14 +63,20 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int3
             std::memcpy(last_word + r * file_row, &zero_word, sizeof zero_word);
         }
     }
-    const std::uint8_t* source = caller_row(pixels, last_row, stride);
+    if (row_count <= 0) {
+        return;
+    }
+    // The rows are visited in the caller's order, the batch's top row (its
+    // last file row) first: the caller's buffer is read forward and the file
+    // rows are written from the last one back: walking a large buffer row by
+    // row backwards cost more when reading it than when writing it.
+    const std::uint8_t* source = caller_row(pixels, last_row - row_count + 1, stride);
+    std::uint8_t* last_file_row = destination + (row_count - 1) * file_row;
     if (plan.depth == 1) {
         // Callers give 1 = black; the file's palette has black at entry 0.
-        transfer_mono_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
-                           plan.width, row_count, true);
+        transfer_mono_rows(source, stride, last_file_row, -file_row, plan.width, row_count, true);
     } else {
-        copy_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
-                  plan.pixel_row_bytes, row_count);
+        copy_rows(source, stride, last_file_row, -file_row, plan.pixel_row_bytes, row_count);
     }
 }
 

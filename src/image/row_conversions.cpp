@@ -198,26 +198,6 @@ void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
 #endif
 }
 
-#if defined(TAVBMP_AVX512_EXPANSION)
-// A long row complemented 64 bytes a step, its last bytes with a masked load
-// and store that touch no byte past the row.
-TAVBMP_AVX512_TARGET void complement_row_avx512(const std::uint8_t* source,
-                                                std::uint8_t* destination,
-                                                std::size_t byte_count) noexcept {
-    const __m512i ones = _mm512_set1_epi8(-1);
-    std::size_t k = 0;
-    for (; k + 64 <= byte_count; k += 64) {
-        const __m512i bytes = _mm512_loadu_si512(source + k);
-        _mm512_storeu_si512(destination + k, _mm512_xor_si512(bytes, ones));
-    }
-    if (k < byte_count) {
-        const __mmask64 rest = avx512::low_bits(static_cast<std::int64_t>(byte_count - k));
-        const __m512i bytes = _mm512_maskz_loadu_epi8(rest, source + k);
-        _mm512_mask_storeu_epi8(destination + k, rest, _mm512_xor_si512(bytes, ones));
-    }
-}
-#endif
-
 // Rows are often far apart in memory and visited against the direction
 // hardware prefetchers expect (the caller's buffer upward), so rows about
 // 2 KiB ahead are fetched while this one is worked on: far enough to hide a
@@ -242,9 +222,6 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
     constexpr std::size_t smallest_fetched_row = 256;
     const bool fetch = byte_count >= smallest_fetched_row;
     const auto ahead = static_cast<std::int32_t>(fetch ? fetch_distance / byte_count + 1 : 0);
-#if defined(TAVBMP_AVX512_EXPANSION)
-    const bool wide = fetch && avx512::available();
-#endif
     for (std::int32_t r = 0; r < row_count; ++r) {
         if (fetch && r + ahead < row_count) {
             prefetch_row(source + (r + ahead) * source_stride,
@@ -254,11 +231,6 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
         if (fetch && flip == 0) {
             std::memcpy(destination + r * destination_stride, source + r * source_stride,
                         byte_count);
-#if defined(TAVBMP_AVX512_EXPANSION)
-        } else if (fetch && wide) {
-            complement_row_avx512(source + r * source_stride, destination + r * destination_stride,
-                                  byte_count);
-#endif
         } else {
             transfer_row(source + r * source_stride, destination + r * destination_stride,
                          byte_count, flip);

@@ -67,9 +67,9 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int3
         return;
     }
     // The rows are visited in the caller's order, the batch's top row (its
-    // last file row) first: the caller's buffer is read forward and the file
-    // rows are written from the last one back: walking a large buffer row by
-    // row backwards cost more when reading it than when writing it.
+    // last file row) first, so the caller's buffer is read forward and the
+    // file rows are written from the last one back: walking a large buffer
+    // row by row backwards cost more when reading it than when writing it.
     const std::uint8_t* source = caller_row(pixels, last_row - row_count + 1, stride);
     std::uint8_t* last_file_row = destination + (row_count - 1) * file_row;
     if (plan.depth == 1) {

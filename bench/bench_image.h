@@ -19,6 +19,8 @@ struct image_case {
     bool small = false;
     // The full run's images have goals; the short run's stand-ins do not.
     bool has_goal = true;
+    // Also loaded from and saved into memory, in the same rounds as the file.
+    bool in_memory = false;
 };
 
 // Tightly packed caller rows: (width + 7) / 8, width or 3 * width bytes for

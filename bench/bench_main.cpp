@@ -1,163 +1,86 @@
-// Times tavbmp against the cost of the bare system calls and against stb_image.
+// Times tavbmp against the cost of the bare system calls and of memcpy, and
+// against stb_image and SDL2.
 //
 //   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] [--cpu-time]
 //                [--other LIBRARY]
 //
 // For each folder (by default one in memory, /dev/shm, and one on a disk file
 // system, /tmp) and each image it writes the BMP file there, then runs each
-// contender once per round, in an order that rotates every round, and
+// contender once per round, in an order shuffled anew every round, and
 // reports the median time and the median of the round's ratio to the limit.
 // The limit of a load is open() + one read() of the whole file + close() (for
 // palette depths also writing the expanded output once); the limit of a save
 // is one write() of the same bytes into a new file. Small images (icons,
 // thumbnails) are loaded many times per sample, since there a call's fixed
-// cost is what counts. Every result is checked once against the generated
-// image; a wrong result fails the run. Times are never asserted. --other
-// times a second build of the library (another libtavbmp.so, loaded with
-// dlopen) in the same rounds: a before-and-after comparison that the
-// machine's other jobs disturb far less than two runs would.
+// cost is what counts.
+//
+// The large images are also loaded from and saved into memory, by contenders
+// timed in the same rounds as the file's, against one memcpy of the file's
+// bytes (for a palette load: one read-only pass over the file's bytes and a
+// memset of the output); their lines go in a second table.
+//
+// Every result is checked once against the generated image; a wrong result
+// fails the run. Times are never asserted. --other times a second build of
+// the library (another libtavbmp.so, loaded with dlopen) in the same rounds:
+// a before-and-after comparison that the machine's other jobs disturb far
+// less than two runs would.
 #include <dlfcn.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench_image.h"
 #include "contenders.h"
 #include "file_systems.h"
+#include "report_table.h"
+#include "result_checks.h"
+#include "sdl_peer.h"
 #include "tavbmp.h"
+#include "timing.h"
 
 namespace {
 
+using bench::baseline_column;
+using bench::bounded_column;
+using bench::contender;
+using bench::fail;
+using bench::folder_lines;
 using bench::image_case;
+using bench::measured_line;
+using bench::other_column;
+using bench::placed_contender;
+using bench::sdl_bgr_column;
+using bench::sdl_column;
+using bench::stb_column;
+using bench::table;
+using bench::tavbmp_column;
 
 struct options {
     std::string other;  // a second build of the library, timed beside this one
     bool short_mode = false;
     int rounds = 11;
     std::vector<std::string> folders;  // as given; empty: the defaults
-    std::string only;  // measure just the images whose "name-bits" starts with this
+    std::string only;                  // measure just the images whose "name-bits" starts with this
+    bool cpu_time = false;             // time the thread's processor time, not the clock
 };
 
-struct contender {
-    const char* name;
-    std::function<bool()> run;
-};
-
-// Per contender, the median over the rounds of its time and of its time over
-// the first contender's (the limit) in the same round.
-struct timing {
-    std::vector<double> median_ms;
-    std::vector<double> median_ratio;
-};
-
-// The columns of a line, in the order of `timing`'s entries.
-enum column { limit_column, tavbmp_column, stb_column, other_column, column_count };
-
-// What one (image, load or save) line of the table reports.
-struct measured_line {
-    std::string image;
-    int depth;
-    const char* operation;
-    double file_megabytes;
-    double goal;  // tavbmp's ratio to the limit, at most
-    timing times;  // by column (a negative time: not run)
-    const char* note;
-};
-
-// The entry points of the build given with --other; null when none.
+// The entry points of the build given with --other; null when none. A build
+// older than 1.1 has no memory entry points: those stay null.
 struct other_library {
     decltype(&read_BMP_file) load = nullptr;
     decltype(&save_bmp) save = nullptr;
+    decltype(&read_BMP_file_mem) load_memory = nullptr;
+    decltype(&save_bmp_mem) save_memory = nullptr;
 };
 other_library other;
-
-// Wall-clock time, or with --cpu-time the time this thread ran: on a
-// machine shared with other jobs, the time it waited for a processor is noise.
-bool use_cpu_time = false;
-
-double now_ms() {
-    if (use_cpu_time) {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-    }
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double, std::milli>(clock::now().time_since_epoch()).count();
-}
-
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "tavbmp_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Runs each contender `calls` times a sample, one sample a round, after one
-// untimed round; the order rotates every round so that none always follows
-// the same one. `prepare` runs, untimed, before each sample.
-timing time_contenders(const std::vector<contender>& contenders, int rounds, int calls,
-                       const std::function<void()>& prepare = [] {}) {
-    const std::size_t count = contenders.size();
-    std::vector<std::vector<double>> samples(count);
-    std::vector<std::vector<double>> ratios(count);
-    std::vector<double> round_ms(count);
-    for (int round = -1; round < rounds; ++round) {
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t which = (k + static_cast<std::size_t>(round + 1)) % count;
-            const contender& next = contenders[which];
-            prepare();
-            const double start = now_ms();
-            for (int call = 0; call < calls; ++call) {
-                if (!next.run()) {
-                    fail(std::string(next.name) + " failed");
-                }
-            }
-            round_ms[which] = (now_ms() - start) / calls;
-        }
-        if (round >= 0) {
-            for (std::size_t k = 0; k < count; ++k) {
-                samples[k].push_back(round_ms[k]);
-                ratios[k].push_back(round_ms[k] / round_ms[0]);
-            }
-        }
-    }
-    timing result;
-    for (std::size_t k = 0; k < count; ++k) {
-        result.median_ms.push_back(median(samples[k]));
-        result.median_ratio.push_back(median(ratios[k]));
-    }
-    return result;
-}
-
-// Times the contenders and files each one's medians under its column.
-timing time_columns(const std::vector<std::pair<column, contender>>& columns, int rounds,
-                    int calls, const std::function<void()>& prepare = [] {}) {
-    std::vector<contender> contenders;
-    for (const auto& each : columns) {
-        contenders.push_back(each.second);
-    }
-    const timing measured = time_contenders(contenders, rounds, calls, prepare);
-    timing by_column{std::vector<double>(column_count, -1), std::vector<double>(column_count, -1)};
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        by_column.median_ms[columns[k].first] = measured.median_ms[k];
-        by_column.median_ratio[columns[k].first] = measured.median_ratio[k];
-    }
-    return by_column;
-}
 
 // Calls a sample takes so that the limit's sample lasts about half a
 // millisecond: long enough for the clock, short enough for many rounds.
@@ -166,11 +89,11 @@ int calls_per_sample(const image_case& image, const contender& limit) {
         return 1;
     }
     constexpr int trial_calls = 20;
-    const double start = now_ms();
+    const double start = bench::now_ms();
     for (int call = 0; call < trial_calls; ++call) {
         limit.run();
     }
-    const double per_call = std::max((now_ms() - start) / trial_calls, 1e-4);
+    const double per_call = std::max((bench::now_ms() - start) / trial_calls, 1e-4);
     return std::clamp(static_cast<int>(std::ceil(0.5 / per_call)), 1, 2000);
 }
 
@@ -179,62 +102,13 @@ std::vector<std::uint8_t> touched_buffer(std::size_t byte_count) {
     return std::vector<std::uint8_t>(byte_count, 0xA5);
 }
 
-void check_load(const image_case& image, const std::vector<std::uint8_t>& pixels,
-                const std::vector<std::uint8_t>& loaded, const std::uint8_t* stb_rgb) {
-    const auto loaded_row = static_cast<std::size_t>(bench::loaded_row_bytes(image.depth, image.width));
-    const auto stride = static_cast<std::size_t>(bench::caller_stride(image.depth, image.width));
-    const auto width = static_cast<std::size_t>(image.width);
-    for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
-        const std::uint8_t* row = &loaded[y * loaded_row];
-        const std::uint8_t* source = &pixels[y * stride];
-        if (image.depth == 1 && std::memcmp(row, source, stride) != 0) {
-            fail("tavbmp loaded a wrong 1-bit row");
-        }
-        if (image.depth == 24 && std::memcmp(row, source, stride) != 0) {
-            fail("tavbmp loaded a wrong 24-bit row");
-        }
-        for (std::size_t x = 0; x < width; ++x) {
-            std::uint8_t bgr[3];
-            if (image.depth == 1) {
-                const bool black = (row[x / 8] >> (7 - x % 8)) & 1;
-                std::memset(bgr, black ? 0 : 255, 3);
-            } else {
-                std::memcpy(bgr, row + 3 * x, 3);
-            }
-            if (image.depth == 8 && (bgr[0] != source[x] || bgr[1] != source[x] || bgr[2] != source[x])) {
-                fail("tavbmp loaded a wrong 8-bit pixel");
-            }
-            const std::uint8_t* rgb = stb_rgb + 3 * (y * width + x);
-            if (rgb[0] != bgr[2] || rgb[1] != bgr[1] || rgb[2] != bgr[0]) {
-                fail("tavbmp and stb_image disagree on a pixel of " + image.name);
-            }
-        }
-    }
-}
-
-void check_saved_file(const std::string& path, const std::vector<std::uint8_t>& expected) {
-    std::vector<std::uint8_t> saved(expected.size() + 1);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        fail("cannot reopen " + path);
-    }
-    const std::size_t got = std::fread(saved.data(), 1, saved.size(), file);
-    std::fclose(file);
-    if (got != expected.size() || std::memcmp(saved.data(), expected.data(), got) != 0) {
-        fail("save_bmp wrote different bytes than expected into " + path);
-    }
-}
-
 // Narrow images ("64x200000") have a row of a few bytes: the cost per row shows.
 bool is_narrow(const image_case& image) {
     return image.width < 100 && !image.small;
 }
 
-// A negative goal: none.
+// tavbmp's ratio to the limit, at most.
 double load_goal(const image_case& image) {
-    if (!image.has_goal) {
-        return -1;
-    }
     if (image.small) {
         return 1.5;
     }
@@ -246,9 +120,6 @@ double load_goal(const image_case& image) {
 }
 
 double save_goal(const image_case& image) {
-    if (!image.has_goal) {
-        return -1;
-    }
     switch (image.depth) {
         case 1: return is_narrow(image) ? 2.0 : 1.5;
         case 24: return is_narrow(image) ? 1.5 : 1.25;
@@ -256,101 +127,421 @@ double save_goal(const image_case& image) {
     }
 }
 
-void measure_loads(const image_case& image, const std::string& path,
-                   const std::vector<std::uint8_t>& pixels, std::vector<std::uint8_t>& file_bytes,
-                   int rounds, std::vector<measured_line>& lines) {
-    const auto loaded_size = static_cast<std::size_t>(
-        bench::loaded_row_bytes(image.depth, image.width) * image.height);
-    const bool expands = image.depth == 4 || image.depth == 8;
-    // The limit and tavbmp write into the same buffer: whether a buffer is
-    // still in the processor's cache weighs as much as the work itself.
-    std::vector<std::uint8_t> destination =
-        touched_buffer(expands ? loaded_size : std::max(loaded_size, file_bytes.size()));
-    const auto load_with = [&](decltype(&read_BMP_file) entry) {
-        return [&, entry] {
-            std::int32_t width = 0;
-            std::int32_t height = 0;
-            return entry(path.c_str(), destination.data(), &width, &height) == BMP_OK &&
-                   width == image.width && height == image.height;
-        };
-    };
-    const auto load = load_with(&read_BMP_file);
-    const contender limit = {"limit", [&] {
-                                 if (!expands) {
-                                     return bench::read_whole_file(path, destination.data(),
-                                                                   file_bytes.size());
-                                 }
-                                 const bool read_ok = bench::read_whole_file(
-                                     path, file_bytes.data(), file_bytes.size());
-                                 std::memset(destination.data(), 0x5A, loaded_size);
-                                 return read_ok;
-                             }};
-    std::vector<std::pair<column, contender>> columns = {
-        {limit_column, limit},
-        {tavbmp_column, {"tavbmp", load}},
-        {stb_column, {"stb_image", [&] { return bench::stb_load(path); }}},
+// tavbmp's ratio to the memcpy, at most; an 8-bit save has no goal but the peers.
+double memory_load_goal(const image_case& image) {
+    return image.depth == 1 ? 1.5 : image.depth == 8 ? 1.3 : 1.2;
+}
+
+double memory_save_goal(const image_case& image) {
+    return image.depth == 1 ? 1.5 : image.depth == 24 ? 1.2 : -1;
+}
+
+measured_line line_heading(const image_case& image, const char* operation, std::size_t bytes,
+                           double goal, std::string note) {
+    measured_line line;
+    line.image = image.name;
+    line.depth = image.depth;
+    line.operation = operation;
+    line.megabytes = static_cast<double>(bytes) / 1e6;
+    line.judged = image.has_goal;
+    line.goal = goal;
+    line.note = std::move(note);
+    return line;
+}
+
+// What the load contenders share: the file, its bytes, and the one buffer
+// they all fill (whether a buffer is still in the processor's cache weighs
+// as much as the work itself).
+struct load_case {
+    const image_case& image;
+    const std::string& path;
+    std::vector<std::uint8_t>& file_bytes;
+    std::uint8_t* into;
+    std::size_t capacity;  // bmp_buffer_size: the bytes a caller allocates
+
+    // Palette depths: the limits add writing the expanded output once.
+    bool expands() const { return image.depth == 4 || image.depth == 8; }
+
+    bool loaded(bmp_status status, std::int32_t width, std::int32_t height) const {
+        return status == BMP_OK && width == image.width && height == image.height;
+    }
+
+    // The peers' loads from memory; with a destination, their pixels are kept.
+    bool stb_from_memory(std::uint8_t** rgb = nullptr) const {
+        return bench::stb_load_memory(file_bytes.data(), file_bytes.size(), rgb);
+    }
+    bool sdl_from_memory(bench::sdl_surface result,
+                         std::vector<std::uint8_t>* rgb = nullptr) const {
+        return bench::sdl_load_memory(file_bytes.data(), file_bytes.size(), result, rgb);
+    }
+};
+
+contender file_load(const load_case& load, const char* name, decltype(&read_BMP_file) entry) {
+    return {name, [&load, entry] {
+                std::int32_t width = 0;
+                std::int32_t height = 0;
+                const bmp_status status = entry(load.path.c_str(), load.into, &width, &height);
+                return load.loaded(status, width, height);
+            }};
+}
+
+contender memory_load(const load_case& load, const char* name, decltype(&read_BMP_file_mem) entry) {
+    return {name, [&load, entry] {
+                std::int32_t width = 0;
+                std::int32_t height = 0;
+                const bmp_status status = entry(load.file_bytes.data(), load.file_bytes.size(),
+                                                load.into, load.capacity, &width, &height);
+                return load.loaded(status, width, height);
+            }};
+}
+
+// open() + one read() + close(); palette depths also write the output once.
+contender file_load_limit(const load_case& load) {
+    return {"limit", [&load] {
+                if (!load.expands()) {
+                    return bench::read_whole_file(load.path, load.into, load.file_bytes.size());
+                }
+                const bool read_ok = bench::read_whole_file(load.path, load.file_bytes.data(),
+                                                            load.file_bytes.size());
+                std::memset(load.into, 0x5A, load.capacity);
+                return read_ok;
+            }};
+}
+
+// One memcpy of the file's bytes; palette depths read them once (writing
+// nothing) and write the output once.
+contender memory_load_limit(const load_case& load) {
+    return {"memcpy", [&load] {
+                if (!load.expands()) {
+                    std::memcpy(load.into, load.file_bytes.data(), load.file_bytes.size());
+                } else {
+                    bench::read_once(load.file_bytes.data(), load.file_bytes.size());
+                    std::memset(load.into, 0x5A, load.capacity);
+                }
+                return true;
+            }};
+}
+
+contender bounded_load(const load_case& load) {
+    return {"read_BMP_file_bounded", [&load] {
+                std::int32_t width = 0;
+                std::int32_t height = 0;
+                const bmp_status status = read_BMP_file_bounded(load.path.c_str(), load.into,
+                                                                load.capacity, &width, &height);
+                return load.loaded(status, width, height);
+            }};
+}
+
+std::vector<placed_contender> load_contenders(const load_case& load) {
+    std::vector<placed_contender> contenders = {
+        {table::files, baseline_column, file_load_limit(load)},
+        {table::files, tavbmp_column, file_load(load, "read_BMP_file", &read_BMP_file)},
+        {table::files, bounded_column, bounded_load(load)},
+        {table::files, stb_column, {"stb_image", [&load] { return bench::stb_load(load.path); }}},
     };
     if (other.load != nullptr) {
-        columns.push_back({other_column, {"other build", load_with(other.load)}});
+        contenders.push_back(
+            {table::files, other_column, file_load(load, "other build", other.load)});
     }
-    const timing times = time_columns(columns, rounds, calls_per_sample(image, limit));
+    if (!load.image.in_memory) {
+        return contenders;
+    }
+    contenders.push_back({table::memory, baseline_column, memory_load_limit(load)});
+    contenders.push_back(
+        {table::memory, tavbmp_column, memory_load(load, "read_BMP_file_mem", &read_BMP_file_mem)});
+    contenders.push_back({table::memory, stb_column, {"stbi_load_from_memory", [&load] {
+                                                          return load.stb_from_memory();
+                                                      }}});
+    if (bench::sdl_built()) {
+        contenders.push_back({table::memory, sdl_column, {"SDL_LoadBMP_RW", [&load] {
+                                                              return load.sdl_from_memory(
+                                                                  bench::sdl_surface::as_loaded);
+                                                          }}});
+    }
+    // SDL keeps a palette image's indices; a caller who wants colours converts.
+    if (bench::sdl_built() && load.image.depth != 24) {
+        contenders.push_back(
+            {table::memory, sdl_bgr_column, {"SDL_LoadBMP_RW to BGR24", [&load] {
+                                                 return load.sdl_from_memory(
+                                                     bench::sdl_surface::converted_to_bgr);
+                                             }}});
+    }
+    if (other.load_memory != nullptr) {
+        contenders.push_back(
+            {table::memory, other_column, memory_load(load, "other build", other.load_memory)});
+    }
+    return contenders;
+}
 
+std::string memory_load_note(const image_case& image) {
+    std::string note;
+    if (image.depth == 8) {
+        note = "memcpy: one read-only pass over the file's bytes + memset of the BGR output";
+    }
+    if (bench::sdl_built() && image.depth != 24) {
+        note += std::string(note.empty() ? "" : "; ") +
+                "SDL places one palette index a pixel (an INDEX8 surface), not BGR; \"SDL to "
+                "BGR\" adds SDL_ConvertSurfaceFormat to BGR24";
+    }
+    return note;
+}
+
+// Each contender's load once more, into a buffer of its own, checked:
+// tavbmp's pixels against the generated image, its other loads' bytes
+// against read_BMP_file's, the peers' colours against tavbmp's.
+void check_loads(const load_case& load, const std::vector<std::uint8_t>& pixels) {
+    const image_case& image = load.image;
+    const std::vector<std::uint8_t>& bytes = load.file_bytes;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> expected(load.capacity);
+    if (read_BMP_file(load.path.c_str(), expected.data(), &width, &height) != BMP_OK) {
+        fail("cannot load " + load.path + " after timing it");
+    }
+    bench::check_loaded(image, pixels, expected);
+    std::vector<std::uint8_t> again(load.capacity);
+    if (read_BMP_file_bounded(load.path.c_str(), again.data(), load.capacity, &width, &height) !=
+        BMP_OK) {
+        fail("read_BMP_file_bounded failed on " + load.path);
+    }
+    bench::check_same_load(expected, again, "read_BMP_file_bounded");
     std::uint8_t* stb_rgb = nullptr;
-    if (!load() || !bench::stb_load(path, &stb_rgb)) {
-        fail("cannot load " + path + " after timing it");
+    if (!bench::stb_load(load.path, &stb_rgb)) {
+        fail("stb_image cannot load " + load.path + " after timing it");
     }
-    check_load(image, pixels, destination, stb_rgb);
+    bench::check_peer_rgb(image, expected, stb_rgb, "stb_image");
     bench::free_stb(stb_rgb);
+    if (!image.in_memory) {
+        return;
+    }
+    std::fill(again.begin(), again.end(), 0);
+    if (read_BMP_file_mem(bytes.data(), bytes.size(), again.data(), load.capacity, &width,
+                          &height) != BMP_OK) {
+        fail("read_BMP_file_mem failed on " + image.name);
+    }
+    bench::check_same_load(expected, again, "read_BMP_file_mem");
+    if (!load.stb_from_memory(&stb_rgb)) {
+        fail("stbi_load_from_memory failed on " + image.name);
+    }
+    bench::check_peer_rgb(image, expected, stb_rgb, "stbi_load_from_memory");
+    bench::free_stb(stb_rgb);
+    if (!bench::sdl_built()) {
+        return;
+    }
+    for (const bench::sdl_surface result :
+         {bench::sdl_surface::as_loaded, bench::sdl_surface::converted_to_bgr}) {
+        std::vector<std::uint8_t> sdl_rgb;
+        if (!load.sdl_from_memory(result, &sdl_rgb)) {
+            fail("SDL_LoadBMP_RW failed on " + image.name);
+        }
+        bench::check_peer_rgb(image, expected, sdl_rgb.data(), "SDL_LoadBMP_RW");
+    }
+}
 
-    lines.push_back({image.name, image.depth, "load", static_cast<double>(file_bytes.size()) / 1e6,
-                     load_goal(image), times,
-                     expands ? "limit: read() + writing the BGR output" : ""});
+void measure_loads(const image_case& image, const std::string& path,
+                   const std::vector<std::uint8_t>& pixels, std::vector<std::uint8_t>& file_bytes,
+                   int rounds, folder_lines& lines) {
+    bmp_info info{};
+    if (read_BMP_header_mem(file_bytes.data(), file_bytes.size(), &info) != BMP_OK) {
+        fail("read_BMP_header_mem failed on " + image.name);
+    }
+    const std::size_t capacity = bmp_buffer_size(&info);
+    if (capacity != static_cast<std::size_t>(bench::loaded_row_bytes(image.depth, image.width) *
+                                             image.height)) {
+        fail("bmp_buffer_size gives a wrong size for " + image.name);
+    }
+    const bool expands = image.depth == 4 || image.depth == 8;
+    // Every contender fills this buffer; the limits of 1- and 24-bit loads
+    // copy the whole file into it.
+    std::vector<std::uint8_t> destination =
+        touched_buffer(expands ? capacity : std::max(capacity, file_bytes.size()));
+    const load_case load{image, path, file_bytes, destination.data(), capacity};
+    const std::vector<placed_contender> contenders = load_contenders(load);
+    bench::time_lines(
+        contenders, rounds, calls_per_sample(image, contenders[0].work), [] {},
+        line_heading(image, "load", file_bytes.size(), load_goal(image),
+                     expands ? "limit: read() + writing the BGR output" : ""),
+        line_heading(image, "load", file_bytes.size(), memory_load_goal(image),
+                     memory_load_note(image)),
+        lines);
+    check_loads(load, pixels);
+}
+
+// What the save contenders share: the caller's pixels (and stb_image_write's
+// own layout of them), the expected file, and one output buffer for the
+// saves into memory, with room for any contender's file.
+struct save_case {
+    const image_case& image;
+    const std::string& path;
+    const std::vector<std::uint8_t>& pixels;
+    const std::vector<std::uint8_t>& stb_pixels;
+    const std::vector<std::uint8_t>& file_bytes;
+    std::vector<std::uint8_t>& out;
+
+    std::int32_t stride() const {
+        return static_cast<std::int32_t>(bench::caller_stride(image.depth, image.width));
+    }
+    // stb_image_write takes grey or colour bytes (not bits) and writes 24-bit
+    // files; SDL saves no 1-bit surface.
+    bool peers_save() const { return image.depth != 1; }
+
+    bool stb_to_file() const {
+        return bench::stb_save(path, stb_pixels.data(), image.width, image.height, image.depth / 8);
+    }
+    bool stb_to_memory(std::size_t* size) const {
+        return bench::stb_save_memory(out.data(), out.size(), size, stb_pixels.data(), image.width,
+                                      image.height, image.depth / 8);
+    }
+    bool sdl_to_memory(std::size_t* size) const {
+        return bench::sdl_save_memory(out.data(), out.size(), size, pixels.data(), image.width,
+                                      image.height, image.depth, stride());
+    }
+};
+
+contender file_save(const save_case& save, const char* name, decltype(&save_bmp) entry) {
+    return {name, [&save, entry] {
+                const image_case& image = save.image;
+                return entry(save.path.c_str(), save.pixels.data(), image.width, image.height, 300,
+                             image.depth, save.stride()) == BMP_OK;
+            }};
+}
+
+contender memory_save(const save_case& save, const char* name, decltype(&save_bmp_mem) entry) {
+    return {name, [&save, entry] {
+                const image_case& image = save.image;
+                std::size_t size = 0;
+                const bmp_status status =
+                    entry(save.out.data(), save.out.size(), &size, save.pixels.data(), image.width,
+                          image.height, 300, image.depth, save.stride());
+                return status == BMP_OK && size == save.file_bytes.size();
+            }};
+}
+
+std::vector<placed_contender> file_save_contenders(const save_case& save) {
+    const contender limit = {"limit", [&save] {
+                                 return bench::write_whole_file(save.path, save.file_bytes.data(),
+                                                                save.file_bytes.size());
+                             }};
+    std::vector<placed_contender> contenders = {
+        {table::files, baseline_column, limit},
+        {table::files, tavbmp_column, file_save(save, "save_bmp", &save_bmp)},
+    };
+    if (save.peers_save()) {
+        contenders.push_back({table::files, stb_column, {"stb_image_write", [&save] {
+                                                             return save.stb_to_file();
+                                                         }}});
+    }
+    if (other.save != nullptr) {
+        contenders.push_back(
+            {table::files, other_column, file_save(save, "other build", other.save)});
+    }
+    return contenders;
+}
+
+std::vector<placed_contender> memory_save_contenders(const save_case& save) {
+    const contender limit = {"memcpy", [&save] {
+                                 std::memcpy(save.out.data(), save.file_bytes.data(),
+                                             save.file_bytes.size());
+                                 return true;
+                             }};
+    std::vector<placed_contender> contenders = {
+        {table::memory, baseline_column, limit},
+        {table::memory, tavbmp_column, memory_save(save, "save_bmp_mem", &save_bmp_mem)},
+    };
+    if (save.peers_save()) {
+        contenders.push_back({table::memory, stb_column, {"stbi_write_bmp_to_func", [&save] {
+                                                              std::size_t size = 0;
+                                                              return save.stb_to_memory(&size);
+                                                          }}});
+    }
+    if (save.peers_save() && bench::sdl_built()) {
+        contenders.push_back({table::memory, sdl_column, {"SDL_SaveBMP_RW", [&save] {
+                                                              std::size_t size = 0;
+                                                              return save.sdl_to_memory(&size);
+                                                          }}});
+    }
+    if (other.save_memory != nullptr) {
+        contenders.push_back(
+            {table::memory, other_column, memory_save(save, "other build", other.save_memory)});
+    }
+    return contenders;
+}
+
+// Each contender's save once more, checked: tavbmp's bytes must be the
+// expected file's, a peer's file must load back as the caller's pixels.
+void check_saves(const save_case& save) {
+    const image_case& image = save.image;
+    if (!file_save(save, "save_bmp", &save_bmp).run()) {
+        fail("save_bmp failed on " + save.path);
+    }
+    const std::vector<std::uint8_t> saved = bench::file_contents(save.path);
+    bench::check_saved_bytes(save.file_bytes, saved.data(), saved.size(), "save_bmp");
+    if (save.peers_save()) {
+        if (!save.stb_to_file()) {
+            fail("stb_image_write failed on " + save.path);
+        }
+        const std::vector<std::uint8_t> stb_saved = bench::file_contents(save.path);
+        bench::check_saved_pixels(image, save.pixels, stb_saved.data(), stb_saved.size(),
+                                  "stb_image_write");
+    }
+    std::remove(save.path.c_str());
+    if (!image.in_memory) {
+        return;
+    }
+    std::uint8_t* const out = save.out.data();
+    std::size_t size = 0;
+    if (save_bmp_mem(out, save.out.size(), &size, save.pixels.data(), image.width, image.height,
+                     300, image.depth, save.stride()) != BMP_OK) {
+        fail("save_bmp_mem failed on " + image.name);
+    }
+    bench::check_saved_bytes(save.file_bytes, out, size, "save_bmp_mem");
+    if (!save.peers_save()) {
+        return;
+    }
+    if (!save.stb_to_memory(&size)) {
+        fail("stbi_write_bmp_to_func failed on " + image.name);
+    }
+    bench::check_saved_pixels(image, save.pixels, out, size, "stbi_write_bmp_to_func");
+    if (bench::sdl_built()) {
+        if (!save.sdl_to_memory(&size)) {
+            fail("SDL_SaveBMP_RW failed on " + image.name);
+        }
+        bench::check_saved_pixels(image, save.pixels, out, size, "SDL_SaveBMP_RW");
+    }
 }
 
 void measure_saves(const image_case& image, const std::string& folder,
                    const std::vector<std::uint8_t>& pixels,
-                   const std::vector<std::uint8_t>& file_bytes, int rounds,
-                   std::vector<measured_line>& lines) {
+                   const std::vector<std::uint8_t>& file_bytes, int rounds, folder_lines& lines) {
     const std::string path = folder + "/saved.bmp";
-    const auto stride = static_cast<std::int32_t>(bench::caller_stride(image.depth, image.width));
-    const auto save_with = [&](decltype(&save_bmp) entry) {
-        return [&, entry] {
-            return entry(path.c_str(), pixels.data(), image.width, image.height, 300, image.depth,
-                         stride) == BMP_OK;
-        };
-    };
-    std::vector<std::pair<column, contender>> columns = {
-        {limit_column,
-         {"limit", [&] { return bench::write_whole_file(path, file_bytes.data(), file_bytes.size()); }}},
-        {tavbmp_column, {"tavbmp", save_with(&save_bmp)}},
-    };
-    // stb_image_write takes grey or colour bytes (not bits) and writes 24-bit files.
-    if (image.depth != 1) {
-        columns.push_back({stb_column, {"stb_image_write", [&] {
-                                            return bench::stb_save(path, pixels.data(), image.width,
-                                                                   image.height, image.depth / 8);
-                                        }}});
+    // stb_image_write's layout is made before the timing; its 24-bit file
+    // of an 8-bit image is the largest any contender writes.
+    const std::vector<std::uint8_t> stb_pixels = bench::stb_write_layout(image.depth, pixels);
+    std::vector<std::uint8_t> out = touched_buffer(
+        image.in_memory
+            ? static_cast<std::size_t>(bench::file_row_bytes(24, image.width) * image.height) +
+                  file_bytes.size()
+            : 0);
+    const save_case save{image, path, pixels, stb_pixels, file_bytes, out};
+    std::vector<placed_contender> contenders = file_save_contenders(save);
+    if (image.in_memory) {
+        const std::vector<placed_contender> in_memory = memory_save_contenders(save);
+        contenders.insert(contenders.end(), in_memory.begin(), in_memory.end());
     }
-    if (other.save != nullptr) {
-        columns.push_back({other_column, {"other build", save_with(other.save)}});
-    }
+    const char* peer_note = image.depth == 8   ? "stb_image_write writes a 24-bit file"
+                            : image.depth == 1 ? "no peer writes 1-bit files"
+                                               : "";
     // Each save makes a new file: replacing the last one would charge its
     // removal (and on ext4 the flush to disk it starts) to the next contender.
-    const timing times = time_columns(columns, rounds, 1, [&] { std::remove(path.c_str()); });
-    if (save_bmp(path.c_str(), pixels.data(), image.width, image.height, 300, image.depth,
-                 stride) != BMP_OK) {
-        fail("save_bmp failed on " + path);
-    }
-    check_saved_file(path, file_bytes);
-    std::remove(path.c_str());
-
-    lines.push_back({image.name, image.depth, "save", static_cast<double>(file_bytes.size()) / 1e6,
-                     save_goal(image), times,
-                     image.depth == 8 ? "stb_image_write writes a 24-bit file" : ""});
+    bench::time_lines(
+        contenders, rounds, 1, [&path] { std::remove(path.c_str()); },
+        line_heading(image, "save", file_bytes.size(), save_goal(image),
+                     image.depth == 8 ? peer_note : ""),
+        line_heading(image, "save", file_bytes.size(), memory_save_goal(image), peer_note), lines);
+    check_saves(save);
 }
 
-void measure(const image_case& image, const std::string& folder, int rounds,
-             std::vector<measured_line>& lines) {
+void measure(const image_case& image, const std::string& folder, int rounds, folder_lines& lines) {
     const std::vector<std::uint8_t> pixels = bench::make_caller_pixels(image);
     std::vector<std::uint8_t> file_bytes = bench::make_file_bytes(image, pixels);
     const std::string path = folder + "/" + image.name + "-" + std::to_string(image.depth) + ".bmp";
@@ -362,68 +553,6 @@ void measure(const image_case& image, const std::string& folder, int rounds,
         measure_saves(image, folder, pixels, file_bytes, rounds, lines);
     }
     std::remove(path.c_str());
-}
-
-std::string format_ms(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, ms < 0 ? "-" : ms < 0.1 ? "%.4f" : ms < 10 ? "%.3f" : "%.1f", ms);
-    return text;
-}
-
-std::string format_ratio(double ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, ratio < 0 ? "-" : "%.2f", ratio);
-    return text;
-}
-
-std::string format_rate(double megabytes, double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, ms < 0 ? "-" : "%.0f", megabytes / (ms / 1000.0));
-    return text;
-}
-
-void print_table(const std::vector<measured_line>& lines) {
-    const bool with_other = other.load != nullptr;
-    std::printf("| image | bits | op | MB | limit ms | tavbmp ms | stb ms | limit MB/s | tavbmp MB/s "
-                "| stb MB/s | tavbmp / limit | stb / limit | goal | met |%s\n",
-                with_other ? " other ms | other / limit |" : "");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n",
-                with_other ? "---|---|" : "");
-    for (const measured_line& line : lines) {
-        const std::vector<double>& ms = line.times.median_ms;
-        const std::vector<double>& ratio = line.times.median_ratio;
-        const bool met = ratio[tavbmp_column] <= line.goal &&
-                         (ms[stb_column] < 0 || ms[tavbmp_column] < ms[stb_column]);
-        char goal[32] = "-";
-        if (line.goal >= 0) {
-            std::snprintf(goal, sizeof goal, "<= %.2f", line.goal);
-        }
-        std::printf("| %s | %d | %s | %.2f | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |",
-                    line.image.c_str(), line.depth, line.operation, line.file_megabytes,
-                    format_ms(ms[limit_column]).c_str(), format_ms(ms[tavbmp_column]).c_str(),
-                    format_ms(ms[stb_column]).c_str(),
-                    format_rate(line.file_megabytes, ms[limit_column]).c_str(),
-                    format_rate(line.file_megabytes, ms[tavbmp_column]).c_str(),
-                    format_rate(line.file_megabytes, ms[stb_column]).c_str(),
-                    format_ratio(ratio[tavbmp_column]).c_str(),
-                    format_ratio(ratio[stb_column]).c_str(), goal,
-                    line.goal < 0 ? "-" : met ? "yes" : "NO");
-        if (with_other) {
-            std::printf(" %s | %s |", format_ms(ms[other_column]).c_str(),
-                        format_ratio(ratio[other_column]).c_str());
-        }
-        std::printf("\n");
-    }
-    // Each note once, after the table.
-    std::vector<std::string> notes;
-    for (const measured_line& line : lines) {
-        const std::string note = std::to_string(line.depth) + "-bit " + line.operation + ": " + line.note;
-        if (line.note[0] != '\0' && std::find(notes.begin(), notes.end(), note) == notes.end()) {
-            notes.push_back(note);
-            std::printf("\n%s", note.c_str());
-        }
-    }
-    std::printf("\n");
 }
 
 options parse_options(int argc, char** argv) {
@@ -440,12 +569,13 @@ options parse_options(int argc, char** argv) {
         } else if (argument == "--only" && k + 1 < argc) {
             how.only = argv[++k];
         } else if (argument == "--cpu-time") {
-            use_cpu_time = true;
+            how.cpu_time = true;
         } else if (argument == "--other" && k + 1 < argc) {
             how.other = argv[++k];
         } else {
-            fail("usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] "
-                 "[--cpu-time] [--other LIBRARY]");
+            fail(
+                "usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] "
+                "[--cpu-time] [--other LIBRARY]");
         }
     }
     return how;
@@ -456,16 +586,25 @@ std::vector<image_case> images(bool short_mode) {
         const char* name;
         std::int32_t width;
         std::int32_t height;
+        bool in_memory;  // also loaded from and saved into memory, at depths 1, 8 and 24
     };
-    const std::vector<size> full = {{"A4", 2480, 3508}, {"8000x6000", 8000, 6000}, {"64x200000", 64, 200000}};
-    const std::vector<size> reduced = {{"310x438", 310, 438}, {"800x600", 800, 600}, {"64x5000", 64, 5000}};
-    const std::vector<size> icons_full = {{"16x16", 16, 16}, {"32x32", 32, 32}, {"64x64", 64, 64},
-                                          {"128x128", 128, 128}, {"256x256", 256, 256}};
-    const std::vector<size> icons_reduced = {{"16x16", 16, 16}, {"256x256", 256, 256}};
+    const std::vector<size> full = {{"A4", 2480, 3508, true},
+                                    {"8000x6000", 8000, 6000, true},
+                                    {"64x200000", 64, 200000, false}};
+    const std::vector<size> reduced = {
+        {"310x438", 310, 438, true}, {"800x600", 800, 600, true}, {"64x5000", 64, 5000, false}};
+    const std::vector<size> icons_full = {{"16x16", 16, 16, false},
+                                          {"32x32", 32, 32, false},
+                                          {"64x64", 64, 64, false},
+                                          {"128x128", 128, 128, false},
+                                          {"256x256", 256, 256, false}};
+    const std::vector<size> icons_reduced = {{"16x16", 16, 16, false},
+                                             {"256x256", 256, 256, false}};
     std::vector<image_case> cases;
     for (const size& each : short_mode ? reduced : full) {
         for (const int depth : {1, 4, 8, 24}) {
-            cases.push_back({each.name, each.width, each.height, depth, false, !short_mode});
+            cases.push_back({each.name, each.width, each.height, depth, false, !short_mode,
+                             each.in_memory && depth != 4});
         }
     }
     for (const size& each : short_mode ? icons_reduced : icons_full) {
@@ -492,7 +631,7 @@ void measure_folder(const std::string& base, bool given, const options& how) {
                 folder.c_str(), bench::file_system_type(folder).c_str(), how.rounds,
                 load_average().c_str());
     std::fflush(stdout);
-    std::vector<measured_line> lines;
+    folder_lines lines;
     for (const image_case& image : images(how.short_mode)) {
         if ((image.name + "-" + std::to_string(image.depth)).rfind(how.only, 0) != 0) {
             continue;
@@ -502,12 +641,14 @@ void measure_folder(const std::string& base, bool given, const options& how) {
     if (made_folder) {
         ::rmdir(folder.c_str());
     }
-    print_table(lines);
+    bench::print_file_table(lines.files, other.load != nullptr);
+    if (!lines.memory.empty()) {
+        std::printf("\n#### Bytes in memory, timed in the same rounds as the files above\n\n");
+        bench::print_memory_table(lines.memory, bench::sdl_built(), other.load_memory != nullptr);
+    }
     std::printf("\nload average after: %s\n\n", load_average().c_str());
     std::fflush(stdout);
 }
-
-}  // namespace
 
 // Loads the build given with --other beside the one this program is linked with.
 void load_other(const std::string& library) {
@@ -520,16 +661,24 @@ void load_other(const std::string& library) {
     if (other.load == nullptr || other.save == nullptr) {
         fail(library + " lacks read_BMP_file or save_bmp");
     }
+    other.load_memory =
+        reinterpret_cast<decltype(&read_BMP_file_mem)>(::dlsym(handle, "read_BMP_file_mem"));
+    other.save_memory = reinterpret_cast<decltype(&save_bmp_mem)>(::dlsym(handle, "save_bmp_mem"));
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const options how = parse_options(argc, argv);
+    bench::use_thread_time(how.cpu_time);
     if (!how.other.empty()) {
         load_other(how.other);
         std::printf("other build: %s\n", how.other.c_str());
     }
-    std::printf("tavbmp_bench: %s mode, %s\n\n", how.short_mode ? "short" : "full",
-                use_cpu_time ? "the thread's processor time" : "wall-clock time");
+    std::printf("tavbmp_bench: %s mode, %s; SDL2 contender: %s\n\n",
+                how.short_mode ? "short" : "full",
+                how.cpu_time ? "the thread's processor time" : "wall-clock time",
+                bench::sdl_built() ? "built" : "not built (SDL2 was not found)");
     const bool given = !how.folders.empty();
     for (const std::string& folder : given ? how.folders : bench::default_folders()) {
         measure_folder(folder, given, how);

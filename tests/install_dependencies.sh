@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ libgtest-dev googletest libstb-dev
+    libsdl2-dev                                                  # the benchmark's second peer (SDL2)
     python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
     groff-base groff man-db                                      # the manual pages' checks
     clang libclang-rt-14-dev valgrind                            # sanitizers, fuzzing, memcheck

@@ -201,8 +201,14 @@ void prefetch_row(const std::uint8_t* source, std::uint8_t* destination,
 // Rows are often far apart in memory and visited against the direction
 // hardware prefetchers expect (the caller's buffer upward), so rows about
 // 2 KiB ahead are fetched while this one is worked on: far enough to hide a
-// miss, near enough to stay cached. Rows of a few cache lines follow each
-// other closely enough for the hardware to see the stream by itself.
+// miss, near enough to stay cached. Of a longer row only its first 2 KiB
+// are fetched, the start the hardware cannot foresee: a whole 24000-byte
+// row, in two buffers, is more than the first-level cache holds. Rows of a
+// few cache lines follow each other closely enough for the hardware to see
+// the stream by itself. The fetched rows, when only copied, go through the
+// C library's memcpy: it moves them with the widest registers the processor
+// has, chosen when the program starts, where this file's loops are built
+// for 16-byte ones.
 void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
                    std::uint8_t* destination, std::ptrdiff_t destination_stride,
                    std::size_t byte_count, std::int32_t row_count, std::uint64_t flip) noexcept {
@@ -219,10 +225,16 @@ void transfer_rows(const std::uint8_t* source, std::ptrdiff_t source_stride,
     for (std::int32_t r = 0; r < row_count; ++r) {
         if (fetch && r + ahead < row_count) {
             prefetch_row(source + (r + ahead) * source_stride,
-                         destination + (r + ahead) * destination_stride, byte_count);
+                         destination + (r + ahead) * destination_stride,
+                         std::min(byte_count, fetch_distance));
         }
-        transfer_row(source + r * source_stride, destination + r * destination_stride, byte_count,
-                     flip);
+        if (fetch && flip == 0) {
+            std::memcpy(destination + r * destination_stride, source + r * source_stride,
+                        byte_count);
+        } else {
+            transfer_row(source + r * source_stride, destination + r * destination_stride,
+                         byte_count, flip);
+        }
     }
 }
 

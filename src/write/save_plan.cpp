@@ -53,21 +53,30 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int3
                     std::int32_t last_row, std::int32_t row_count,
                     std::uint8_t* destination) noexcept {
     const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);
-    const std::uint8_t* source = caller_row(pixels, last_row, stride);
-    if (plan.depth == 1) {
-        // Callers give 1 = black; the file's palette has black at entry 0.
-        transfer_mono_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
-                           plan.width, row_count, true);
-    } else {
-        copy_rows(source, -static_cast<std::ptrdiff_t>(stride), destination, file_row,
-                  plan.pixel_row_bytes, row_count);
+    // A row's 1 to 3 bytes of padding end its last 4-byte word: that word is
+    // zeroed first, with one fixed-size store instead of a call per row, and
+    // the row's pixel bytes then cover the part of it they own.
+    if (plan.file_row_bytes > plan.pixel_row_bytes) {
+        constexpr std::uint32_t zero_word = 0;
+        std::uint8_t* last_word = destination + file_row - sizeof zero_word;
+        for (std::int32_t r = 0; r < row_count; ++r) {
+            std::memcpy(last_word + r * file_row, &zero_word, sizeof zero_word);
+        }
     }
-    const std::uint32_t padding = plan.file_row_bytes - plan.pixel_row_bytes;
-    if (padding == 0) {
+    if (row_count <= 0) {
         return;
     }
-    for (std::int32_t r = 0; r < row_count; ++r) {
-        std::memset(destination + r * file_row + plan.pixel_row_bytes, 0, padding);
+    // The rows are visited in the caller's order, the batch's top row (its
+    // last file row) first, so the caller's buffer is read forward and the
+    // file rows are written from the last one back: walking a large buffer
+    // row by row backwards cost more when reading it than when writing it.
+    const std::uint8_t* source = caller_row(pixels, last_row - row_count + 1, stride);
+    std::uint8_t* last_file_row = destination + (row_count - 1) * file_row;
+    if (plan.depth == 1) {
+        // Callers give 1 = black; the file's palette has black at entry 0.
+        transfer_mono_rows(source, stride, last_file_row, -file_row, plan.width, row_count, true);
+    } else {
+        copy_rows(source, stride, last_file_row, -file_row, plan.pixel_row_bytes, row_count);
     }
 }
 

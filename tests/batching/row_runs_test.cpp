@@ -100,9 +100,12 @@ TEST(RowRuns, EachRowMatchesItsSingleRowConversionAndTheGapsStayUntouched) {
              expand_index_rows(scalar8, s, ss, d, ds, w, rows);
          }},
     };
-    // Around every word, block and vector group boundary of the loops, odd widths included.
-    const std::int32_t widths[] = {1,  2,  3,  7,   8,   9,   15,  16,  17,  21,  31,  32,  33,
-                                   63, 64, 65, 127, 128, 129, 255, 257, 384, 385, 512, 513};
+    // Around every word, block and vector group boundary of the loops, odd widths included;
+    // from 2048 pixels up, 1-bit rows are long enough (256 bytes) to be fetched ahead, and
+    // from 16384 up, rows of every depth are longer than the part fetched ahead.
+    const std::int32_t widths[] = {1,   2,   3,   7,   8,   9,   15,   16,   17,   21,
+                                   31,  32,  33,  63,  64,  65,  127,  128,  129,  255,
+                                   257, 384, 385, 512, 513, 2048, 2049, 2567, 4103, 16391};
     for (const run_layout& layout : layouts) {
         for (const run_kind& kind : kinds) {
             for (const std::int32_t width : widths) {

@@ -1,0 +1,179 @@
+#include "report_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace bench {
+
+namespace {
+
+struct table_column {
+    std::string header;
+    std::function<std::string(const measured_line&)> cell;
+};
+
+std::string format_ms(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text,
+                  ms < 0     ? "-"
+                  : ms < 0.1 ? "%.4f"
+                  : ms < 10  ? "%.3f"
+                             : "%.1f",
+                  ms);
+    return text;
+}
+
+std::string format_ratio(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, ratio < 0 ? "-" : "%.2f", ratio);
+    return text;
+}
+
+std::string format_rate(double megabytes, double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, ms < 0 ? "-" : "%.0f", megabytes / (ms / 1000.0));
+    return text;
+}
+
+std::string format_spread(const spread& ratio) {
+    if (ratio.median < 0) {
+        return "-";
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", ratio.median, ratio.low, ratio.high);
+    return text;
+}
+
+table_column time_of(const std::string& header, column place) {
+    return {header + " ms",
+            [place](const measured_line& line) { return format_ms(line.ms[place]); }};
+}
+
+table_column rate_of(const std::string& header, column place) {
+    return {header + " MB/s", [place](const measured_line& line) {
+                return format_rate(line.megabytes, line.ms[place]);
+            }};
+}
+
+table_column ratio_of(const std::string& header, const std::string& baseline, column place) {
+    return {header + " / " + baseline,
+            [place](const measured_line& line) { return format_ratio(line.ratio[place]); }};
+}
+
+std::vector<table_column> leading_columns() {
+    return {
+        {"image", [](const measured_line& line) { return line.image; }},
+        {"bits", [](const measured_line& line) { return std::to_string(line.depth); }},
+        {"op", [](const measured_line& line) { return std::string(line.operation); }},
+        {"MB",
+         [](const measured_line& line) {
+             char text[32];
+             std::snprintf(text, sizeof text, "%.2f", line.megabytes);
+             return std::string(text);
+         }},
+    };
+}
+
+std::vector<table_column> goal_columns() {
+    return {
+        {"goal",
+         [](const measured_line& line) {
+             if (!line.judged || line.goal < 0) {
+                 return std::string("-");
+             }
+             char text[32];
+             std::snprintf(text, sizeof text, "<= %.2f", line.goal);
+             return std::string(text);
+         }},
+        {"met",
+         [](const measured_line& line) {
+             return std::string(!line.judged ? "-" : goal_met(line) ? "yes" : "NO");
+         }},
+    };
+}
+
+void print_table(const std::vector<measured_line>& lines,
+                 const std::vector<table_column>& columns) {
+    std::string header = "|";
+    std::string rule = "|";
+    for (const table_column& each : columns) {
+        header += " " + each.header + " |";
+        rule += "---|";
+    }
+    std::printf("%s\n%s\n", header.c_str(), rule.c_str());
+    for (const measured_line& line : lines) {
+        std::string text = "|";
+        for (const table_column& each : columns) {
+            text += " " + each.cell(line) + " |";
+        }
+        std::printf("%s\n", text.c_str());
+    }
+    // Each note once, after the table.
+    std::vector<std::string> notes;
+    for (const measured_line& line : lines) {
+        const std::string note =
+            std::to_string(line.depth) + "-bit " + line.operation + ": " + line.note;
+        if (!line.note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
+            notes.push_back(note);
+            std::printf("\n%s", note.c_str());
+        }
+    }
+    std::printf("\n");
+}
+
+void append(std::vector<table_column>& columns, std::vector<table_column> more) {
+    columns.insert(columns.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
+bool goal_met(const measured_line& line) {
+    const double tavbmp = line.ms[tavbmp_column];
+    const bool within_goal = line.goal < 0 || line.ratio[tavbmp_column] <= line.goal;
+    const bool beats_peers = (line.ms[stb_column] < 0 || tavbmp < line.ms[stb_column]) &&
+                             (line.ms[sdl_column] < 0 || tavbmp < line.ms[sdl_column]);
+    return within_goal && beats_peers;
+}
+
+void print_file_table(const std::vector<measured_line>& lines, bool with_other) {
+    std::vector<table_column> columns = leading_columns();
+    append(columns,
+           {time_of("limit", baseline_column), time_of("tavbmp", tavbmp_column),
+            time_of("stb", stb_column), rate_of("limit", baseline_column),
+            rate_of("tavbmp", tavbmp_column), rate_of("stb", stb_column),
+            ratio_of("tavbmp", "limit", tavbmp_column), ratio_of("stb", "limit", stb_column)});
+    append(columns, goal_columns());
+    append(columns, {time_of("bounded", bounded_column),
+                     {"bounded / tavbmp (quartiles)", [](const measured_line& line) {
+                          return format_spread(line.bounded_to_tavbmp);
+                      }}});
+    if (with_other) {
+        append(columns, {time_of("other", other_column), ratio_of("other", "limit", other_column)});
+    }
+    print_table(lines, columns);
+}
+
+void print_memory_table(const std::vector<measured_line>& lines, bool with_sdl, bool with_other) {
+    std::vector<table_column> columns = leading_columns();
+    append(columns, {time_of("memcpy", baseline_column), time_of("tavbmp", tavbmp_column),
+                     time_of("stb", stb_column)});
+    if (with_sdl) {
+        append(columns, {time_of("SDL", sdl_column), time_of("SDL to BGR", sdl_bgr_column)});
+    }
+    append(columns,
+           {rate_of("memcpy", baseline_column), rate_of("tavbmp", tavbmp_column),
+            ratio_of("tavbmp", "memcpy", tavbmp_column), ratio_of("stb", "memcpy", stb_column)});
+    if (with_sdl) {
+        append(columns, {ratio_of("SDL", "memcpy", sdl_column),
+                         ratio_of("SDL to BGR", "memcpy", sdl_bgr_column)});
+    }
+    append(columns, goal_columns());
+    if (with_other) {
+        append(columns,
+               {time_of("other", other_column), ratio_of("other", "memcpy", other_column)});
+    }
+    print_table(lines, columns);
+}
+
+}  // namespace bench

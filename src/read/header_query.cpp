@@ -2,6 +2,7 @@
 #include "frame/messages.h"
 #include "frame/status.h"
 #include "image/resolution.h"
+#include "read/failure_report.h"
 #include "read/header_parser.h"
 #include "read/input_source.h"
 #include "read/readers.h"
@@ -9,13 +10,6 @@
 namespace tavbmp {
 
 namespace {
-
-bmp_status report(const input_source& source, const char* message, bmp_status status) noexcept {
-    if (source.is_file()) {
-        platform::print_message(message);
-    }
-    return status;
-}
 
 bmp_status query_headers(input_source& source, bmp_info* info) noexcept {
     bmp_headers headers{};

@@ -3,6 +3,7 @@
 #include "frame/messages.h"
 #include "frame/status.h"
 #include "read/data_layout.h"
+#include "read/failure_report.h"
 #include "read/header_parser.h"
 #include "read/input_source.h"
 #include "read/readers.h"
@@ -11,13 +12,6 @@
 namespace tavbmp {
 
 namespace {
-
-bmp_status report(const input_source& source, const char* message, bmp_status status) noexcept {
-    if (source.is_file()) {
-        platform::print_message(message);
-    }
-    return status;
-}
 
 // Null cells, or a null buffer said to hold bytes, are refused before any
 // byte is read or stored.

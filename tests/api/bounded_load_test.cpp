@@ -24,14 +24,6 @@ protected:
     scratch_dir dir;
 };
 
-bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth) {
-    bmp_builder builder;
-    builder.width = width;
-    builder.height = height;
-    builder.bit_count = depth;
-    return builder;
-}
-
 // A full palette for the depth, every entry different: k -> (k, 255 - k, 7 * k).
 bytes distinct_palette(int depth) {
     bytes out;

@@ -79,14 +79,6 @@ TEST(MemoryReaders, AgreeWithTheFileReadersOnRealWorldFiles) {
     compare_readers_on_corpus(fs::path(TAVBMP_REALWORLD_DIR), "The real-world BMP collection");
 }
 
-bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth) {
-    bmp_builder builder;
-    builder.width = width;
-    builder.height = height;
-    builder.bit_count = depth;
-    return builder;
-}
-
 // Rows of varied bytes, `row_bytes` to a row as stored.
 bytes varied_rows(std::size_t row_bytes, std::int32_t height) {
     bytes rows(row_bytes * static_cast<std::size_t>(height));

@@ -18,14 +18,6 @@ constexpr std::int32_t unset = -7;
 
 bytes untouched(std::size_t size = 16) { return bytes(size, fill); }
 
-bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth) {
-    bmp_builder builder;
-    builder.width = width;
-    builder.height = height;
-    builder.bit_count = depth;
-    return builder;
-}
-
 // 1-bit, width 10, two rows: bottom 0xF0 0x40, top 0x0F 0x80.
 bytes mono_file(bytes palette, std::optional<std::uint32_t> pixel_offset = {}) {
     bmp_builder b = image(10, 2, 1);

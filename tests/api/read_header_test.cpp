@@ -21,10 +21,7 @@ bool same(const bmp_info& a, const bmp_info& b) {
 }
 
 bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth, std::int32_t ppm) {
-    bmp_builder builder;
-    builder.width = width;
-    builder.height = height;
-    builder.bit_count = depth;
+    bmp_builder builder = test::image(width, height, depth);
     builder.pixels_per_metre = ppm;
     return builder;
 }

@@ -61,6 +61,14 @@ bytes padded_rows(std::initializer_list<bytes> rows_bottom_first, std::size_t ro
     return out;
 }
 
+bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth) {
+    bmp_builder builder;
+    builder.width = width;
+    builder.height = height;
+    builder.bit_count = depth;
+    return builder;
+}
+
 bytes truncated(const bytes& all, std::size_t count) {
     return bytes(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
 }

@@ -33,6 +33,9 @@ struct bmp_builder {
     bytes build() const;
 };
 
+// A builder for an image of this size and depth, every other field as above.
+bmp_builder image(std::int32_t width, std::int32_t height, std::uint16_t depth);
+
 // A palette from (blue, green, red) triples.
 bytes palette_of(std::initializer_list<std::initializer_list<std::uint8_t>> entries);
 

@@ -9,11 +9,14 @@
  * so calls from several threads at once are independent.
  *
  * Pixel buffers are owned by the caller and are always top-down (the first
- * row in memory is the top row of the image). Three layouts cross the API:
+ * row in memory is the top row of the image). Three layouts cross the API of
+ * read_BMP_file and save_bmp:
  *   mono  1 bit per pixel, leftmost pixel in the most significant bit,
  *         1 = black, 0 = white;
  *   gray  1 byte per pixel, 0 = black .. 255 = white (save_bmp at depth 8);
  *   BGR   3 bytes per pixel, blue, green, red.
+ * Since 1.2, read_BMP_image and save_BMP_image convert any BMP a peer library
+ * opens to and from the BMP_LAYOUT_ layouts below.
  */
 #ifndef TAVBMP_H
 #define TAVBMP_H
@@ -24,11 +27,11 @@
 /* The library's version. The build reads these three lines; nothing else
  * states the version. */
 #define TAVBMP_VERSION_MAJOR 1
-#define TAVBMP_VERSION_MINOR 1
+#define TAVBMP_VERSION_MINOR 2
 #define TAVBMP_VERSION_PATCH 0
 #define TAVBMP_VERSION_TEXT_(number) #number
 #define TAVBMP_VERSION_TEXT(number) TAVBMP_VERSION_TEXT_(number)
-/* "1.1.0" */
+/* "1.2.0" */
 #define TAVBMP_VERSION_STRING                 \
     TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MAJOR) \
     "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MINOR) "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_PATCH)
@@ -216,6 +219,129 @@ TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, si
                                                int32_t dots_per_inch, int32_t bits_per_pixel,
                                                int32_t stride);
 
+/* Since 1.2: a converting reader and saver, for every BMP other libraries
+ * open (RLE, bit fields, 16 and 32 bits, top-down rows, OS/2 headers). */
+
+/* Pixel layouts of the converting reader and saver. Rows are top-down; a row holds
+ * width pixels of this many bytes, then whatever the stride leaves. */
+#define BMP_LAYOUT_GRAY 1 /* 1 byte: luma, 0 black .. 255 white */
+#define BMP_LAYOUT_BGR 2  /* 3 bytes: blue, green, red */
+#define BMP_LAYOUT_RGB 3  /* 3 bytes: red, green, blue */
+#define BMP_LAYOUT_BGRA 4 /* 4 bytes: blue, green, red, alpha (255 opaque; not premultiplied) */
+#define BMP_LAYOUT_RGBA 5 /* 4 bytes: red, green, blue, alpha */
+
+/*
+ * bmp_image_size: the bytes read_BMP_image places for an image of `width` x
+ * `height` pixels in `layout`, row r at pixels + r * stride:
+ * (height - 1) * stride + width * bytes per pixel, where a stride of 0 means
+ * tight rows (width * bytes per pixel). 0 for an empty image (width or height
+ * 0 or less), an unknown layout, a negative stride or a positive one smaller
+ * than a row's pixels, and a size that does not fit a size_t.
+ */
+TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int32_t layout,
+                                             int32_t stride);
+
+/*
+ * read_BMP_image: decode any BMP file other image libraries open into
+ * `pixels`, `capacity` bytes, in `layout`, top row first: row r at
+ * pixels + r * stride (0: tight rows). Headers of 12 (OS/2 1.x), 16 to 64
+ * (OS/2 2.x), 40, 52, 56, 108 and 124 bytes; 1-, 2-, 4- and 8-bit palette
+ * images, RLE8 and RLE4; 16-, 24- and 32-bit pixels, plain or with bit fields
+ * (alpha from an alpha mask only); OS/2's 24-bit RLE; rows bottom-up or
+ * top-down. Width and height (both positive, a top-down file's height too)
+ * are stored once the headers are read. Bytes between rows are never
+ * written; pixels that RLE codes skip, or that a file cut short does not
+ * reach, are zero bytes (black, and alpha 0 where the layout has alpha).
+ * Never prints and never changes the last-error code (errno, GetLastError).
+ *   0   every pixel of the image placed (an image with no pixels: none)
+ *  -1   the file cannot be opened
+ *  -2   the file ends, or a read fails, inside the palette or the pixels: the
+ *       pixels decoded before that stay placed, the rest are zero bytes
+ *  -3   not a BMP, a kind of BMP it does not decode (embedded JPEG or PNG,
+ *       Huffman, 64 bits), invalid or hostile fields, a file cut inside its
+ *       headers; an unknown layout; a negative stride, or a positive one
+ *       smaller than a row's pixels (width and height stored); a null `width`
+ *       or `height`, or a null `pixels` with a capacity above 0
+ *  -4   the image needs more than `capacity` bytes (bmp_image_size):
+ *       width and height stored, nothing placed. A null `pixels` with a
+ *       capacity of 0 asks for the size this way.
+ * A null `file_name` is a file that cannot be opened (-1).
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image(const char *file_name, uint8_t *pixels,
+                                                 size_t capacity, int32_t *width, int32_t *height,
+                                                 int32_t layout, int32_t stride);
+
+/*
+ * read_BMP_image_mem: read_BMP_image over a BMP file held in memory, `size`
+ * bytes at `data`, never read past data + size; the same codes, where data
+ * that ends early is a file that ends early. Never -1; -3 also for a null
+ * `data` with a size above 0.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image_mem(const uint8_t *data, size_t size,
+                                                     uint8_t *pixels, size_t capacity,
+                                                     int32_t *width, int32_t *height,
+                                                     int32_t layout, int32_t stride);
+
+/*
+ * read_BMP_image_header: the record read_BMP_header fills (width and height
+ * as the file stores them, negative height for top-down rows; bits per
+ * pixel; resolution in dots per inch, truncated; the height again), for
+ * every file read_BMP_image decodes, after the header checks that reader
+ * makes (RLE and OS/2 files included, which read_BMP_header refuses). The
+ * record is written only on success. Never prints, never changes the
+ * last-error code.
+ *   0   record filled
+ *  -1   the file cannot be opened
+ *  -2   closing the file failed
+ *  -3   what read_BMP_image refuses from the headers alone; a null `info`
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image_header(const char *file_name, bmp_info *info);
+
+/*
+ * read_BMP_image_header_mem: read_BMP_image_header over a BMP file held in
+ * memory; never -1 or -2; -3 also for a null `data` with a size above 0.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image_header_mem(const uint8_t *data, size_t size,
+                                                            bmp_info *info);
+
+/*
+ * save_BMP_image: write an image in `layout` as a BMP file stamped with
+ * `dots_per_inch`, rows read at pixels + row * stride (0: tight rows; a
+ * negative stride walks up the buffer), only their pixel bytes. GRAY is
+ * saved at 8 bits with a grey palette (the bytes save_bmp writes at depth
+ * 8), BGR and RGB at 24 bits, BGRA and RGBA at 32 bits with a 108-byte
+ * header and bit-field masks for blue, green, red and alpha. read_BMP_image
+ * in the same layout gives back every byte of every pixel. An existing file
+ * is replaced. Never prints. The last-error code is 0 after a success and
+ * the failing operation's code after a failure.
+ *   0   file written (width or height 0 gives a header-only file)
+ *  -1   the file cannot be created, a write or the final close failed; or,
+ *       with the file neither created nor touched and the code of an invalid
+ *       parameter, a null `file_name`, an unknown layout, a null `pixels`
+ *       while width and height are both above 0, a negative width or
+ *       height, a file larger than 4 GiB or a resolution past 2^31 - 1
+ *       pixels per metre
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image(const char *file_name, const uint8_t *pixels,
+                                                 int32_t width, int32_t height,
+                                                 int32_t dots_per_inch, int32_t layout,
+                                                 int32_t stride);
+
+/*
+ * save_BMP_image_mem: the bytes save_BMP_image writes into a file for the
+ * same arguments, into `out`, with their count in *size.
+ *   0   written; *size is the count
+ *  -1   what save_BMP_image refuses before it creates a file, a null `size`,
+ *       or a null `out` with a capacity above 0: nothing written, *size
+ *       left as it was
+ *  -4   the bytes need more than `capacity`: *size is the count they need,
+ *       nothing written (so a capacity of 0 asks for the size)
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image_mem(uint8_t *out, size_t capacity, size_t *size,
+                                                     const uint8_t *pixels, int32_t width,
+                                                     int32_t height, int32_t dots_per_inch,
+                                                     int32_t layout, int32_t stride);
+
 #if defined(_WIN32)
 /*
  * Since 1.1, Windows only: the functions that take a file name, with the name
@@ -233,6 +359,15 @@ TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_t *file_nam
 TAVBMP_API bmp_status TAVBMP_CALL save_bmpW(const wchar_t *file_name, const uint8_t *pixels,
                                             int32_t width, int32_t height, int32_t dots_per_inch,
                                             int32_t bits_per_pixel, int32_t stride);
+/* Since 1.2, Windows only: the converting reader and saver with UTF-16 names. */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_imageW(const wchar_t *file_name, uint8_t *pixels,
+                                                  size_t capacity, int32_t *width, int32_t *height,
+                                                  int32_t layout, int32_t stride);
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_imageW(const wchar_t *file_name, const uint8_t *pixels,
+                                                  int32_t width, int32_t height,
+                                                  int32_t dots_per_inch, int32_t layout,
+                                                  int32_t stride);
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image_headerW(const wchar_t *file_name, bmp_info *info);
 #endif
 
 #ifdef __cplusplus

@@ -1,8 +1,8 @@
 // Times tavbmp against the cost of the bare system calls and of memcpy, and
 // against stb_image and SDL2.
 //
-//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] [--cpu-time]
-//                [--other LIBRARY]
+//   tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS]... [--cpu-time]
+//                [--other LIBRARY] [--conversions] [--python PROGRAM]
 //
 // For each folder (by default one in memory, /dev/shm, and one on a disk file
 // system, /tmp) and each image it writes the BMP file there, then runs each
@@ -18,6 +18,14 @@
 // timed in the same rounds as the file's, against one memcpy of the file's
 // bytes (for a palette load: one read-only pass over the file's bytes and a
 // memset of the output); their lines go in a second table.
+//
+// The converting reader (read_BMP_image, read_BMP_image_mem) is timed on files
+// of the kinds hosts meet (32-bit with and without alpha, top-down 24-bit,
+// 16-bit 5-6-5, RLE8, RLE4) into the layout a host asks for, against one
+// read() of the file (plus a pass over the output where it converts) and
+// against stb_image, SDL2, OpenCV and Pillow, each loading and converting as
+// a host would (conversion_bench.h); Pillow runs in one Python process
+// started once (pillow_peer.py). --conversions measures only these.
 //
 // Every result is checked once against the generated image; a wrong result
 // fails the run. Times are never asserted. --other times a second build of
@@ -39,7 +47,10 @@
 
 #include "bench_image.h"
 #include "contenders.h"
+#include "conversion_bench.h"
 #include "file_systems.h"
+#include "opencv_peer.h"
+#include "pillow_peer.h"
 #include "report_table.h"
 #include "result_checks.h"
 #include "sdl_peer.h"
@@ -68,9 +79,19 @@ struct options {
     bool short_mode = false;
     int rounds = 11;
     std::vector<std::string> folders;  // as given; empty: the defaults
-    std::string only;                  // measure just the images whose "name-bits" starts with this
-    bool cpu_time = false;             // time the thread's processor time, not the clock
+    // Measure just the images whose "name-bits" (converting reader: "name-kind-layout")
+    // starts with one of these; empty: all.
+    std::vector<std::string> only;
+    bool cpu_time = false;     // time the thread's processor time, not the clock
+    bool conversions = false;  // only the converting reader's cases
+    std::string python;        // the Python that runs Pillow
 };
+
+bool selected(const options& how, const std::string& key) {
+    return how.only.empty() ||
+           std::any_of(how.only.begin(), how.only.end(),
+                       [&key](const std::string& prefix) { return key.rfind(prefix, 0) == 0; });
+}
 
 // The entry points of the build given with --other; null when none. A build
 // older than 1.1 has no memory entry points: those stay null.
@@ -79,6 +100,8 @@ struct other_library {
     decltype(&save_bmp) save = nullptr;
     decltype(&read_BMP_file_mem) load_memory = nullptr;
     decltype(&save_bmp_mem) save_memory = nullptr;
+    decltype(&read_BMP_image) convert = nullptr;  // 1.2 on
+    decltype(&read_BMP_image_mem) convert_memory = nullptr;
 };
 other_library other;
 
@@ -567,16 +590,24 @@ options parse_options(int argc, char** argv) {
         } else if (argument == "--dir" && k + 1 < argc) {
             how.folders.emplace_back(argv[++k]);
         } else if (argument == "--only" && k + 1 < argc) {
-            how.only = argv[++k];
+            how.only.emplace_back(argv[++k]);
+        } else if (argument == "--conversions") {
+            how.conversions = true;
+        } else if (argument == "--python" && k + 1 < argc) {
+            how.python = argv[++k];
         } else if (argument == "--cpu-time") {
             how.cpu_time = true;
         } else if (argument == "--other" && k + 1 < argc) {
             how.other = argv[++k];
         } else {
             fail(
-                "usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only IMAGE-BITS] "
-                "[--cpu-time] [--other LIBRARY]");
+                "usage: tavbmp_bench [--short] [--rounds N] [--dir FOLDER]... [--only "
+                "IMAGE-BITS]... "
+                "[--cpu-time] [--other LIBRARY] [--conversions] [--python PROGRAM]");
         }
+    }
+    if (how.python.empty()) {
+        how.python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
     }
     return how;
 }
@@ -623,8 +654,51 @@ std::string load_average() {
     return one.empty() ? "unknown" : one + " (1 min), " + five + " (5 min)";
 }
 
+// Which peers the converting reader's table has, and why the others are missing.
+bench::conversion_peer_columns conversion_columns(const bench::pillow_peer& pillow) {
+    bench::conversion_peer_columns columns;
+    if (!bench::sdl_built()) {
+        columns.sdl_absent = "SDL: absent (SDL2 was not found when the benchmark was built)";
+    }
+    if (!bench::opencv_built()) {
+        columns.opencv_absent =
+            "OpenCV: absent (its imgcodecs and imgproc were not found when the benchmark was "
+            "built)";
+    }
+    if (!pillow.available()) {
+        columns.pillow_absent = "Pillow: absent (" + pillow.status() + ")";
+    }
+    columns.with_other = other.convert != nullptr;
+    return columns;
+}
+
+void measure_conversions(const std::string& folder, const options& how,
+                         bench::pillow_peer& pillow) {
+    bench::conversion_extras extras;
+    extras.pillow = &pillow;
+    extras.other_file = other.convert;
+    extras.other_memory = other.convert_memory;
+    std::vector<measured_line> file_lines;
+    std::vector<measured_line> memory_lines;
+    for (const bench::conversion_case& image : bench::conversion_cases(how.short_mode)) {
+        if (selected(how, bench::case_key(image))) {
+            bench::measure_conversion(image, folder, how.rounds, extras, file_lines, memory_lines);
+        }
+    }
+    if (file_lines.empty()) {
+        return;
+    }
+    std::printf(
+        "\n#### The converting reader (read_BMP_image), timed in the same rounds as "
+        "its limit and the peers\n\n");
+    bench::print_conversion_table(file_lines, conversion_columns(pillow));
+    std::printf("\n#### The converting reader from memory (read_BMP_image_mem)\n\n");
+    bench::print_conversion_table(memory_lines, conversion_columns(pillow));
+}
+
 // Measures every image with its files in `folder`, made for the run unless given.
-void measure_folder(const std::string& base, bool given, const options& how) {
+void measure_folder(const std::string& base, bool given, const options& how,
+                    bench::pillow_peer& pillow) {
     const std::string folder = given ? base : base + "/tavbmp-bench-" + std::to_string(::getpid());
     const bool made_folder = ::mkdir(folder.c_str(), 0700) == 0;
     std::printf("### Files in %s (%s)\n\nmedian of %d rounds; load average before: %s\n\n",
@@ -633,18 +707,20 @@ void measure_folder(const std::string& base, bool given, const options& how) {
     std::fflush(stdout);
     folder_lines lines;
     for (const image_case& image : images(how.short_mode)) {
-        if ((image.name + "-" + std::to_string(image.depth)).rfind(how.only, 0) != 0) {
-            continue;
+        if (!how.conversions && selected(how, image.name + "-" + std::to_string(image.depth))) {
+            measure(image, folder, how.rounds, lines);
         }
-        measure(image, folder, how.rounds, lines);
     }
-    if (made_folder) {
-        ::rmdir(folder.c_str());
+    if (!lines.files.empty()) {
+        bench::print_file_table(lines.files, other.load != nullptr);
     }
-    bench::print_file_table(lines.files, other.load != nullptr);
     if (!lines.memory.empty()) {
         std::printf("\n#### Bytes in memory, timed in the same rounds as the files above\n\n");
         bench::print_memory_table(lines.memory, bench::sdl_built(), other.load_memory != nullptr);
+    }
+    measure_conversions(folder, how, pillow);
+    if (made_folder) {
+        ::rmdir(folder.c_str());
     }
     std::printf("\nload average after: %s\n\n", load_average().c_str());
     std::fflush(stdout);
@@ -664,6 +740,13 @@ void load_other(const std::string& library) {
     other.load_memory =
         reinterpret_cast<decltype(&read_BMP_file_mem)>(::dlsym(handle, "read_BMP_file_mem"));
     other.save_memory = reinterpret_cast<decltype(&save_bmp_mem)>(::dlsym(handle, "save_bmp_mem"));
+    other.convert = reinterpret_cast<decltype(&read_BMP_image)>(::dlsym(handle, "read_BMP_image"));
+    other.convert_memory =
+        reinterpret_cast<decltype(&read_BMP_image_mem)>(::dlsym(handle, "read_BMP_image_mem"));
+    if (other.convert == nullptr || other.convert_memory == nullptr) {
+        other.convert = nullptr;
+        other.convert_memory = nullptr;
+    }
 }
 
 }  // namespace
@@ -675,13 +758,19 @@ int main(int argc, char** argv) {
         load_other(how.other);
         std::printf("other build: %s\n", how.other.c_str());
     }
-    std::printf("tavbmp_bench: %s mode, %s; SDL2 contender: %s\n\n",
-                how.short_mode ? "short" : "full",
-                how.cpu_time ? "the thread's processor time" : "wall-clock time",
-                bench::sdl_built() ? "built" : "not built (SDL2 was not found)");
+    bench::pillow_peer pillow;
+    pillow.start(how.python, how.cpu_time);
+    std::printf(
+        "tavbmp_bench: %s mode, %s; SDL2 contender: %s; OpenCV contender: %s; Pillow contender: "
+        "%s\n\n",
+        how.short_mode ? "short" : "full",
+        how.cpu_time ? "the thread's processor time" : "wall-clock time",
+        bench::sdl_built() ? "built" : "not built (SDL2 was not found)",
+        bench::opencv_built() ? "built" : "not built (OpenCV was not found)",
+        pillow.available() ? pillow.status().c_str() : ("absent: " + pillow.status()).c_str());
     const bool given = !how.folders.empty();
     for (const std::string& folder : given ? how.folders : bench::default_folders()) {
-        measure_folder(folder, given, how);
+        measure_folder(folder, given, how, pillow);
     }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include "tavbmp.h"
+
 namespace bench {
 
 namespace {
@@ -132,6 +134,35 @@ bool stb_save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* size,
         return false;
     }
     *size = output.size;
+    return true;
+}
+
+bool stb_load_layout(const encoded_image& image, std::int32_t layout,
+                     std::vector<std::uint8_t>* kept) {
+    const int channels = layout == BMP_LAYOUT_RGB ? 3 : 4;
+    int width = 0;
+    int height = 0;
+    int stored_channels = 0;
+    stbi_uc* pixels =
+        image.from_memory
+            ? stbi_load_from_memory(image.bytes.data(), static_cast<int>(image.bytes.size()),
+                                    &width, &height, &stored_channels, channels)
+            : stbi_load(image.path.c_str(), &width, &height, &stored_channels, channels);
+    if (pixels == nullptr) {
+        return false;
+    }
+    const std::size_t byte_count = static_cast<std::size_t>(width) *
+                                   static_cast<std::size_t>(height) *
+                                   static_cast<std::size_t>(channels);
+    if (layout == BMP_LAYOUT_BGRA) {
+        for (std::size_t k = 0; k < byte_count; k += 4) {
+            std::swap(pixels[k], pixels[k + 2]);
+        }
+    }
+    if (kept != nullptr) {
+        kept->assign(pixels, pixels + byte_count);
+    }
+    stbi_image_free(pixels);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion_images.h"
+
 namespace bench {
 
 // The limit of a load: one read() of the whole file into `buffer`.
@@ -40,5 +42,12 @@ bool stb_save(const std::string& path, const std::uint8_t* pixels, std::int32_t 
 bool stb_save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* size,
                      const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                      int channels);
+
+// stb_image's load into a host's layout: stbi_load (or stbi_load_from_memory)
+// asked for 3 channels (RGB) or 4 (RGBA), and for BGRA red and blue swapped
+// in place by a plain loop, as a host would. With `kept`, the pixels in
+// tight rows, top row first. False when stb_image does not decode the file.
+bool stb_load_layout(const encoded_image& image, std::int32_t layout,
+                     std::vector<std::uint8_t>* kept = nullptr);
 
 }  // namespace bench

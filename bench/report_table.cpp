@@ -112,8 +112,10 @@ void print_table(const std::vector<measured_line>& lines,
     // Each note once, after the table.
     std::vector<std::string> notes;
     for (const measured_line& line : lines) {
-        const std::string note =
-            std::to_string(line.depth) + "-bit " + line.operation + ": " + line.note;
+        const std::string subject = line.kind.empty()
+                                        ? std::to_string(line.depth) + "-bit " + line.operation
+                                        : line.kind + " to " + line.layout;
+        const std::string note = subject + ": " + line.note;
         if (!line.note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
             notes.push_back(note);
             std::printf("\n%s", note.c_str());
@@ -131,8 +133,10 @@ void append(std::vector<table_column>& columns, std::vector<table_column> more) 
 bool goal_met(const measured_line& line) {
     const double tavbmp = line.ms[tavbmp_column];
     const bool within_goal = line.goal < 0 || line.ratio[tavbmp_column] <= line.goal;
-    const bool beats_peers = (line.ms[stb_column] < 0 || tavbmp < line.ms[stb_column]) &&
-                             (line.ms[sdl_column] < 0 || tavbmp < line.ms[sdl_column]);
+    bool beats_peers = true;
+    for (const column peer : {stb_column, sdl_column, opencv_column, pillow_column}) {
+        beats_peers = beats_peers && (line.ms[peer] < 0 || tavbmp < line.ms[peer]);
+    }
     return within_goal && beats_peers;
 }
 
@@ -174,6 +178,58 @@ void print_memory_table(const std::vector<measured_line>& lines, bool with_sdl, 
                {time_of("other", other_column), ratio_of("other", "memcpy", other_column)});
     }
     print_table(lines, columns);
+}
+
+void print_conversion_table(const std::vector<measured_line>& lines,
+                            const conversion_peer_columns& peers) {
+    // A peer that is missing says so in its column; one that does not
+    // decode a file shows "-" there.
+    const auto peer_time = [](const std::string& header, column place,
+                              const std::string& absent) -> table_column {
+        if (absent.empty()) {
+            return time_of(header, place);
+        }
+        return {header + " ms", [](const measured_line&) { return std::string("absent"); }};
+    };
+    std::vector<table_column> columns = {
+        {"image", [](const measured_line& line) { return line.image; }},
+        {"file", [](const measured_line& line) { return line.kind; }},
+        {"layout", [](const measured_line& line) { return line.layout; }},
+        {"file MB",
+         [](const measured_line& line) {
+             char text[32];
+             std::snprintf(text, sizeof text, "%.2f", line.megabytes);
+             return std::string(text);
+         }},
+        {"out MB",
+         [](const measured_line& line) {
+             char text[32];
+             std::snprintf(text, sizeof text, "%.2f", line.output_megabytes);
+             return std::string(text);
+         }},
+        time_of("limit", baseline_column),
+        time_of("tavbmp", tavbmp_column),
+        time_of("stb", stb_column),
+        peer_time("SDL", sdl_column, peers.sdl_absent),
+        peer_time("OpenCV", opencv_column, peers.opencv_absent),
+        peer_time("Pillow", pillow_column, peers.pillow_absent),
+        {"tavbmp / limit (quartiles)",
+         [](const measured_line& line) { return format_spread(line.ratio_spread[tavbmp_column]); }},
+    };
+    append(columns, goal_columns());
+    if (peers.with_other) {
+        append(columns, {time_of("other", other_column),
+                         {"other / limit (quartiles)", [](const measured_line& line) {
+                              return format_spread(line.ratio_spread[other_column]);
+                          }}});
+    }
+    print_table(lines, columns);
+    for (const std::string& absent : {peers.sdl_absent, peers.opencv_absent, peers.pillow_absent}) {
+        if (!absent.empty()) {
+            std::printf("\n%s", absent.c_str());
+        }
+    }
+    std::printf("\n");
 }
 
 }  // namespace bench

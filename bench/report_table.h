@@ -17,6 +17,8 @@ enum column {
     stb_column,
     sdl_column,
     sdl_bgr_column,  // SDL's load converted to BGR, where it places palette indices
+    opencv_column,
+    pillow_column,
     other_column,
     column_count
 };
@@ -33,11 +35,17 @@ struct measured_line {
     int depth = 0;
     const char* operation = "";
     double megabytes = 0;
+    // The converting reader's lines: what the file holds ("alpha32"), the
+    // layout asked for, and the bytes placed.
+    std::string kind;
+    std::string layout;
+    double output_megabytes = 0;
     bool judged = false;  // the full run's images are judged against goals
     double goal = -1;     // tavbmp's ratio to the baseline, at most; negative: none
-    std::array<double, column_count> ms{};     // median time; negative: not run
-    std::array<double, column_count> ratio{};  // median of the round's ratio to the baseline
-    spread bounded_to_tavbmp;                  // file loads: read_BMP_file_bounded / read_BMP_file
+    std::array<double, column_count> ms{};            // median time; negative: not run
+    std::array<double, column_count> ratio{};         // median of the round's ratio to the baseline
+    std::array<spread, column_count> ratio_spread{};  // the same with its quartiles
+    spread bounded_to_tavbmp;  // file loads: read_BMP_file_bounded / read_BMP_file
     std::string note;
 };
 
@@ -46,5 +54,19 @@ bool goal_met(const measured_line& line);
 
 void print_file_table(const std::vector<measured_line>& lines, bool with_other);
 void print_memory_table(const std::vector<measured_line>& lines, bool with_sdl, bool with_other);
+
+// Which peers the converting reader's table shows; a peer that is not there
+// has its column say why (an empty reason: it is there).
+struct conversion_peer_columns {
+    std::string sdl_absent;
+    std::string opencv_absent;
+    std::string pillow_absent;
+    bool with_other = false;
+};
+
+// The converting reader's lines: the file's kind and the layout, each
+// contender's median time, tavbmp's ratio to the limit with its quartiles.
+void print_conversion_table(const std::vector<measured_line>& lines,
+                            const conversion_peer_columns& peers);
 
 }  // namespace bench

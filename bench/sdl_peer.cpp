@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "tavbmp.h"
+
 namespace bench {
 
 namespace {
@@ -30,21 +32,34 @@ SDL_Surface* wrap_pixels(const std::uint8_t* pixels, std::int32_t width, std::in
     return surface;
 }
 
+// The surface's rows without their padding, top row first.
+void copy_rows(const SDL_Surface* surface, int pixel_bytes, std::vector<std::uint8_t>& pixels) {
+    const auto row_bytes = static_cast<std::size_t>(pixel_bytes * surface->w);
+    pixels.resize(row_bytes * static_cast<std::size_t>(surface->h));
+    for (int y = 0; y < surface->h; ++y) {
+        std::memcpy(&pixels[row_bytes * static_cast<std::size_t>(y)],
+                    static_cast<const std::uint8_t*>(surface->pixels) +
+                        static_cast<std::ptrdiff_t>(y) * surface->pitch,
+                    row_bytes);
+    }
+}
+
 bool copy_rgb(SDL_Surface* surface, std::vector<std::uint8_t>& rgb) {
     SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGB24, 0);
     if (converted == nullptr) {
         return false;
     }
-    const auto row_bytes = static_cast<std::size_t>(3 * converted->w);
-    rgb.resize(row_bytes * static_cast<std::size_t>(converted->h));
-    for (int y = 0; y < converted->h; ++y) {
-        std::memcpy(&rgb[row_bytes * static_cast<std::size_t>(y)],
-                    static_cast<const std::uint8_t*>(converted->pixels) +
-                        static_cast<std::ptrdiff_t>(y) * converted->pitch,
-                    row_bytes);
-    }
+    copy_rows(converted, 3, rgb);
     SDL_FreeSurface(converted);
     return true;
+}
+
+Uint32 sdl_format_of(std::int32_t layout) {
+    switch (layout) {
+        case BMP_LAYOUT_RGB: return SDL_PIXELFORMAT_RGB24;
+        case BMP_LAYOUT_BGRA: return SDL_PIXELFORMAT_BGRA32;
+        default: return SDL_PIXELFORMAT_RGBA32;
+    }
 }
 
 }  // namespace
@@ -90,6 +105,28 @@ bool sdl_save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* size,
     }
     SDL_FreeSurface(surface);
     return saved;
+}
+
+bool sdl_load_layout(const encoded_image& image, std::int32_t layout,
+                     std::vector<std::uint8_t>* kept) {
+    SDL_RWops* input = image.from_memory ? SDL_RWFromConstMem(image.bytes.data(),
+                                                              static_cast<int>(image.bytes.size()))
+                                         : SDL_RWFromFile(image.path.c_str(), "rb");
+    SDL_Surface* surface = SDL_LoadBMP_RW(input, SDL_TRUE);
+    const Uint32 wanted = sdl_format_of(layout);
+    if (surface != nullptr && surface->format->format != wanted) {
+        SDL_Surface* loaded = surface;
+        surface = SDL_ConvertSurfaceFormat(loaded, wanted, 0);
+        SDL_FreeSurface(loaded);
+    }
+    if (surface == nullptr) {
+        return false;
+    }
+    if (kept != nullptr) {
+        copy_rows(surface, layout_bytes(layout), *kept);
+    }
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 }  // namespace bench

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "conversion_images.h"
+
 namespace bench {
 
 bool sdl_built();
@@ -29,5 +31,13 @@ bool sdl_load_memory(const std::uint8_t* data, std::size_t size, sdl_surface res
 bool sdl_save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* size,
                      const std::uint8_t* pixels, std::int32_t width, std::int32_t height, int depth,
                      std::int32_t stride);
+
+// SDL's load into a host's layout: SDL_LoadBMP_RW over the file
+// (SDL_RWFromFile) or its bytes (SDL_RWFromConstMem), then
+// SDL_ConvertSurfaceFormat to RGB24, BGRA32 or RGBA32 unless the surface is
+// already in that format. With `kept`, the pixels in tight rows, top row
+// first. False when SDL does not decode the file.
+bool sdl_load_layout(const encoded_image& image, std::int32_t layout,
+                     std::vector<std::uint8_t>* kept = nullptr);
 
 }  // namespace bench

@@ -16,4 +16,8 @@ bool sdl_save_memory(std::uint8_t*, std::size_t, std::size_t*, const std::uint8_
     return false;
 }
 
+bool sdl_load_layout(const encoded_image&, std::int32_t, std::vector<std::uint8_t>*) {
+    return false;
+}
+
 }  // namespace bench

@@ -36,6 +36,24 @@ std::vector<double> round_ratios(const std::vector<double>& numerator,
     return ratios;
 }
 
+// One sample of `calls` calls, in milliseconds.
+double sample_ms(const contender& next, int calls) {
+    if (next.timed_run) {
+        const double ms = next.timed_run(calls);
+        if (ms < 0) {
+            fail(std::string(next.name) + " failed");
+        }
+        return ms;
+    }
+    const double start = now_ms();
+    for (int call = 0; call < calls; ++call) {
+        if (!next.run()) {
+            fail(std::string(next.name) + " failed");
+        }
+    }
+    return now_ms() - start;
+}
+
 // The order is shuffled every round (the same shuffles every run): what a
 // contender leaves behind (a cache full of its buffers, pages to give back)
 // then weighs on a different one each round, not always on its neighbour.
@@ -51,13 +69,7 @@ round_times time_contenders(const std::vector<placed_contender>& contenders, int
         for (const std::size_t which : order) {
             const contender& next = contenders[which].work;
             prepare();
-            const double start = now_ms();
-            for (int call = 0; call < calls; ++call) {
-                if (!next.run()) {
-                    fail(std::string(next.name) + " failed");
-                }
-            }
-            const double per_call = (now_ms() - start) / calls;
+            const double per_call = sample_ms(next, calls) / calls;
             if (round >= 0) {
                 samples[which].push_back(per_call);
             }
@@ -78,9 +90,12 @@ measured_line line_of(table where, const std::vector<placed_contender>& contende
     }
     for (std::size_t place = 0; place < by_column.size(); ++place) {
         if (by_column[place] != nullptr) {
+            const std::vector<double> ratios =
+                round_ratios(*by_column[place], *by_column[baseline_column]);
             line.ms[place] = quantile(*by_column[place], 0.5);
-            line.ratio[place] =
-                quantile(round_ratios(*by_column[place], *by_column[baseline_column]), 0.5);
+            line.ratio[place] = quantile(ratios, 0.5);
+            line.ratio_spread[place] = {line.ratio[place], quantile(ratios, 0.25),
+                                        quantile(ratios, 0.75)};
         }
     }
     if (by_column[bounded_column] != nullptr) {
@@ -111,13 +126,21 @@ double now_ms() {
 void time_lines(const std::vector<placed_contender>& contenders, int rounds, int calls,
                 const std::function<void()>& prepare, const measured_line& file_heading,
                 const measured_line& memory_heading, folder_lines& lines) {
+    time_lines(contenders, rounds, calls, prepare, file_heading, memory_heading, lines.files,
+               lines.memory);
+}
+
+void time_lines(const std::vector<placed_contender>& contenders, int rounds, int calls,
+                const std::function<void()>& prepare, const measured_line& file_heading,
+                const measured_line& memory_heading, std::vector<measured_line>& file_lines,
+                std::vector<measured_line>& memory_lines) {
     const round_times samples = time_contenders(contenders, rounds, calls, prepare);
     for (const table where : {table::files, table::memory}) {
         const bool any =
             std::any_of(contenders.begin(), contenders.end(),
                         [where](const placed_contender& each) { return each.where == where; });
         if (any) {
-            (where == table::files ? lines.files : lines.memory)
+            (where == table::files ? file_lines : memory_lines)
                 .push_back(line_of(where, contenders, samples,
                                    where == table::files ? file_heading : memory_heading));
         }

@@ -13,6 +13,10 @@ namespace bench {
 struct contender {
     const char* name;
     std::function<bool()> run;  // false: it failed, and the run stops
+    // A contender in another process times itself: given the calls of a
+    // sample, it returns their time in milliseconds (negative: it failed).
+    // When set, it is called instead of `run`.
+    std::function<double(int calls)> timed_run = nullptr;
 };
 
 // Which table a contender's figures go to: the file's or the memory's.
@@ -43,5 +47,10 @@ double now_ms();
 void time_lines(const std::vector<placed_contender>& contenders, int rounds, int calls,
                 const std::function<void()>& prepare, const measured_line& file_heading,
                 const measured_line& memory_heading, folder_lines& lines);
+// The same, each table's line filed in the vector given for it.
+void time_lines(const std::vector<placed_contender>& contenders, int rounds, int calls,
+                const std::function<void()>& prepare, const measured_line& file_heading,
+                const measured_line& memory_heading, std::vector<measured_line>& file_lines,
+                std::vector<measured_line>& memory_lines);
 
 }  // namespace bench

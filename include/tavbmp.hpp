@@ -45,6 +45,7 @@ enum class pixel_layout : std::uint8_t {
     mono, /* 1 bit per pixel, leftmost pixel in the most significant bit, 1 = black */
     gray, /* 1 byte per pixel, 0 = black .. 255 = white; saved at depth 8 */
     bgr,  /* 3 bytes per pixel: blue, green, red; saved at depth 24 */
+    /* Since 1.2, with the converting reader and saver: */
     rgb,  /* 3 bytes per pixel: red, green, blue; saved at depth 24 */
     bgra, /* 4 bytes per pixel: blue, green, red, alpha (255 opaque, not premultiplied);
              saved at depth 32 with an alpha mask */
@@ -338,16 +339,16 @@ inline image image_for(const bmp_info& info) noexcept {
  */
 struct classic_reading {
     template <class source>
-    bmp_status header(const source& from, bmp_info* info) const noexcept {
+    static bmp_status header(const source& from, bmp_info* info) noexcept {
         return from.header(info);
     }
-    bmp_status shape(const bmp_info& info, image& shaped) const noexcept {
+    static bmp_status shape(const bmp_info& info, image& shaped) noexcept {
         shaped = image_for(info);
         return allocate(shaped.pixels, bmp_buffer_size(&info)) ? BMP_OK : BMP_ERR_READ;
     }
     template <class source>
-    bmp_status read(const source& from, image& shaped, std::int32_t* width,
-                    std::int32_t* height) const noexcept {
+    static bmp_status read(const source& from, image& shaped, std::int32_t* width,
+                           std::int32_t* height) noexcept {
         return from.load(shaped.pixels.data(), shaped.pixels.size(), width, height);
     }
 };

@@ -147,8 +147,7 @@ TEST(CppHeader, RefusesASpanTooShortForTheRowsWithoutTouchingTheFile) {
          pixel_layout::bgra},
         {"rgba: negative stride would read before the span", 64, 3, 2, -12, pixel_layout::rgba},
         {"rgba: a lone row of 2^32 bytes, 0 in 32 bits", 64, 1 << 30, 1, 0, pixel_layout::rgba},
-        {"bgra: rows of 2^33 bytes, past 64 bits in a signed product", 64, 0x7FFFFFFF, 3, 0,
-         pixel_layout::bgra},
+        {"bgra: three rows of almost 2^33 bytes", 64, 0x7FFFFFFF, 3, 0, pixel_layout::bgra},
         {"negative width, refused by save_BMP_image", 64, -3, 2, 12, pixel_layout::rgb},
     };
     scratch_dir dir;

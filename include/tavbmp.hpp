@@ -360,13 +360,18 @@ struct converting_reading {
     bmp_status header(const source& from, bmp_info* info) const noexcept {
         return from.image_header(info);
     }
-    /* -3 for an image whose stride does not fit the image's int32 or whose
-     * buffer does not fit a size_t. */
+    /*
+     * -3, before anything is allocated, for an image whose buffer passes
+     * 2^31 - 1 bytes, the bound of the classic reader: a header of a few bytes
+     * may claim terabytes, and the stride of every row it allows fits the
+     * image's int32.
+     */
     bmp_status shape(const bmp_info& info, image& shaped) const noexcept {
+        constexpr std::int64_t most_bytes = std::numeric_limits<std::int32_t>::max();
         const std::int64_t row_bytes = saved_row_bytes(layout, info.width);
         const std::int64_t rows = info.height < 0 ? -std::int64_t{info.height} : info.height;
-        constexpr std::int64_t int32_max = std::numeric_limits<std::int32_t>::max();
-        if (row_bytes < 0 || row_bytes > int32_max || rows > int32_max) {
+        if (row_bytes < 0 || rows > most_bytes ||
+            (row_bytes > 0 && rows > most_bytes / row_bytes)) {
             return BMP_ERR_FORMAT;
         }
         shaped = image{};
@@ -378,9 +383,6 @@ struct converting_reading {
         shaped.layout = layout;
         const std::size_t byte_count =
             bmp_image_size(shaped.width, shaped.height, converted_layout(layout), 0);
-        if (byte_count == 0 && row_bytes > 0 && rows > 0) {
-            return BMP_ERR_FORMAT;
-        }
         return allocate(shaped.pixels, byte_count) ? BMP_OK : BMP_ERR_READ;
     }
     template <class source>
@@ -511,8 +513,9 @@ inline bmp_status load(const std::filesystem::path& file_name, image& picture) n
  * the file's. `picture` is replaced only on success.
  * Codes: those of read_BMP_image_header while the header is read, then those
  * of read_BMP_image; also -3 for layout mono or none (before the file is
- * opened) and for an image whose row passes 2^31 - 1 bytes or whose buffer
- * a size_t cannot count, and -2 when the buffer cannot be allocated.
+ * opened) and, as load without a layout gives it, for an image whose buffer
+ * passes 2^31 - 1 bytes (before anything is allocated); -2 when the buffer
+ * cannot be allocated.
  * A file that changes between the header and the pixels is read again, as
  * load without a layout does, with the same codes.
  */

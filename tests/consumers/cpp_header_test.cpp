@@ -176,8 +176,8 @@ TEST(CppHeader, RefusesASpanTooShortForTheRowsWithoutTouchingTheFile) {
         BMP_OK);
     // A stride of 0: tight rows for the converting saver's layouts, the first
     // row for every row with save_bmp's.
-    EXPECT_EQ(tavbmp::save(dir.path("tight.bmp").c_str(), std::span(exact).first(3 * 4 * 2), 3, 2,
-                           0, pixel_layout::bgra, 72),
+    const std::vector<std::uint8_t> tight(3 * 4 * 2, 0x5A);
+    EXPECT_EQ(tavbmp::save(dir.path("tight.bmp").c_str(), tight, 3, 2, 0, pixel_layout::bgra, 72),
               BMP_OK);
     EXPECT_EQ(tavbmp::save(dir.path("same_row.bmp").c_str(), std::span(exact).first(3), 1, 5, 0,
                            pixel_layout::bgr, 72),
@@ -582,27 +582,26 @@ TEST(CppHeader, SavesEachLayoutAndLoadsEveryByteBack) {
     }
 }
 
-// An image whose row passes 2^31 - 1 bytes (its stride is an int32), or
-// whose buffer a size_t cannot count, is refused before anything is
-// allocated; an image with no pixels loads with none. Refusals leave the
-// caller's image as it was.
+// An image whose buffer passes 2^31 - 1 bytes, as the classic load bounds
+// it, is refused before anything is allocated, however few bytes claim it;
+// an image with no pixels loads with none. Refusals leave the caller's image
+// as it was.
 TEST(CppHeader, LoadsInALayoutOnlyWhatAnImageHolds) {
-    struct sized_case {
+    const struct sized_case {
         const char* name;
         std::int32_t width, height;
         pixel_layout layout;
         bmp_status status;
-    };
-    std::vector<sized_case> cases = {
-        {"bgra rows of 2^31 bytes", 1 << 29, 1, pixel_layout::bgra, BMP_ERR_FORMAT},
-        {"rgb rows of 3 * (2^31 - 1) bytes", 0x7FFFFFFF, 2, pixel_layout::rgb, BMP_ERR_FORMAT},
+    } cases[] = {
+        {"rgba: 2^31 bytes", 1 << 14, 1 << 15, pixel_layout::rgba, BMP_ERR_FORMAT},
+        {"bgra: one row of 2^31 bytes", 1 << 29, 1, pixel_layout::bgra, BMP_ERR_FORMAT},
+        {"rgb: rows of 3 * (2^31 - 1) bytes", 0x7FFFFFFF, 2, pixel_layout::rgb, BMP_ERR_FORMAT},
+        {"gray: 2^31 - 1 rows of 2 bytes, top-down", 2, -0x7FFFFFFF, pixel_layout::gray,
+         BMP_ERR_FORMAT},
+        {"rgba: 2^33 bytes, past a 32-bit size_t", 1 << 28, 8, pixel_layout::rgba, BMP_ERR_FORMAT},
         {"width 0", 0, 2, pixel_layout::rgba, BMP_OK},
         {"height 0", 5, 0, pixel_layout::gray, BMP_OK},
     };
-    if constexpr (sizeof(std::size_t) < 8) {
-        cases.push_back(
-            {"rgba, 2^33 bytes in all", 1 << 28, 8, pixel_layout::rgba, BMP_ERR_FORMAT});
-    }
     for (const sized_case& c : cases) {
         SCOPED_TRACE(c.name);
         // RLE8 headers with no pixels but the end of the bitmap: nothing in
@@ -620,6 +619,7 @@ TEST(CppHeader, LoadsInALayoutOnlyWhatAnImageHolds) {
         }
         EXPECT_EQ(picture.width, c.width);
         EXPECT_EQ(picture.height, c.height);
+        EXPECT_EQ(picture.stride, c.width * (c.layout == pixel_layout::gray ? 1 : 4));
         EXPECT_EQ(picture.layout, c.layout);
         EXPECT_TRUE(picture.pixels.empty());
     }

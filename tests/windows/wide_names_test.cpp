@@ -136,10 +136,10 @@ private:
     std::vector<std::wstring> deep_folders_;
 };
 
-// Saved, queried and loaded under each name, by the classic functions and
-// then by the converting ones (saving BGR replaces the file with the same
-// bytes); the file holds what save_bmp writes and is found under that very
-// name, so no lossy conversion happened on the way to the file system.
+// Saved, queried and loaded under each name, by the classic functions and by
+// the converting ones (saving BGR replaces the file with the same bytes); the
+// file holds what save_bmp writes and is found under that very name, so no
+// lossy conversion happened on the way to the file system.
 TEST_F(WideNames, ReachTheFileSystemUnchanged) {
     struct name_case {
         const char* what;
@@ -158,18 +158,32 @@ TEST_F(WideNames, ReachTheFileSystemUnchanged) {
         const std::wstring path = c.path();
         const wchar_t* name = path.c_str();
 
-        SetLastError(ERROR_INVALID_HANDLE);
-        ASSERT_EQ(save_bmpW(name, pixels.data(), image_width, image_height, 300, 24, caller_stride),
-                  0);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-        EXPECT_EQ(read_wide_file(path), encoded);
-
-        bmp_info info{};
+        // Either saver writes what save_bmp writes; either header query describes it.
+        const std::function<bmp_status()> savers[] = {
+            [&] {
+                return save_bmpW(name, pixels.data(), image_width, image_height, 300, 24,
+                                 caller_stride);
+            },
+            [&] {
+                return save_BMP_imageW(name, pixels.data(), image_width, image_height, 300,
+                                       BMP_LAYOUT_BGR, 0);
+            },
+        };
+        for (const auto& save : savers) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            ASSERT_EQ(save(), 0);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(read_wide_file(path), encoded);
+        }
+        bmp_info info{}, image_info{};
         ASSERT_EQ(read_BMP_headerW(name, &info), 0);
-        EXPECT_EQ(info.width, image_width);
-        EXPECT_EQ(info.height, image_height);
-        EXPECT_EQ(info.bits_per_pixel, 24);
-        EXPECT_EQ(info.resolution, 299);
+        ASSERT_EQ(read_BMP_image_headerW(name, &image_info), 0);
+        for (const bmp_info& described : {info, image_info}) {
+            EXPECT_EQ(described.width, image_width);
+            EXPECT_EQ(described.height, image_height);
+            EXPECT_EQ(described.bits_per_pixel, 24);
+            EXPECT_EQ(described.resolution, 299);
+        }
         ASSERT_EQ(bmp_buffer_size(&info), loaded_size);
 
         bytes loaded(loaded_size + 8, untouched);
@@ -192,20 +206,6 @@ TEST_F(WideNames, ReachTheFileSystemUnchanged) {
         EXPECT_EQ(width, image_width);
         EXPECT_EQ(height, image_height);
         EXPECT_TRUE(std::equal(loaded_again.begin(), loaded_again.end(), loaded.begin()));
-
-        SetLastError(ERROR_INVALID_HANDLE);
-        ASSERT_EQ(
-            save_BMP_imageW(name, pixels.data(), image_width, image_height, 300, BMP_LAYOUT_BGR, 0),
-            0);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-        EXPECT_EQ(read_wide_file(path), encoded);
-
-        bmp_info image_info{};
-        ASSERT_EQ(read_BMP_image_headerW(name, &image_info), 0);
-        EXPECT_EQ(image_info.width, image_width);
-        EXPECT_EQ(image_info.height, image_height);
-        EXPECT_EQ(image_info.bits_per_pixel, 24);
-        EXPECT_EQ(image_info.resolution, 299);
 
         width = height = 0;
         EXPECT_EQ(read_BMP_imageW(name, nullptr, 0, &width, &height, BMP_LAYOUT_BGR, 0), -4);

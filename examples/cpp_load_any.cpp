@@ -1,6 +1,6 @@
 // Loads any BMP file (RLE, 16 or 32 bits, top-down rows, OS/2 headers) as
 // RGBA, counts its transparent pixels and saves it as a 32-bit BMP with alpha.
-// Usage: cpp_any_bmp IN.bmp OUT.bmp
+// Usage: cpp_load_any IN.bmp OUT.bmp
 #include <cstdio>
 #include <tavbmp.hpp>
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "contenders.h"
@@ -33,6 +34,33 @@ double goal_of(const conversion_case& image) {
         default: return -1;
     }
 }
+
+// A buffer that starts on a page, every byte touched once so that no
+// contender pays for first use. On a page, not where malloc puts a large
+// block (16 bytes past a page): on the AMD EPYC machine of the tables in
+// docs/performance.md, the kernel copies a file into memory 16 bytes past
+// the page of its source bytes at a third of the speed it copies into a
+// page's start, which made one read() of a file slower than tavbmp's reads
+// of its rows, and the limit no limit.
+class page_buffer {
+public:
+    explicit page_buffer(std::size_t size)
+        : bytes_(static_cast<std::uint8_t*>(
+              std::aligned_alloc(page, (size + page - 1) / page * page))) {
+        if (!bytes_) {
+            fail("cannot allocate " + std::to_string(size) + " bytes");
+        }
+        std::memset(bytes_.get(), 0xA5, size);
+    }
+    std::uint8_t* data() const { return bytes_.get(); }
+
+private:
+    static constexpr std::size_t page = 4096;
+    struct release {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t, release> bytes_;
+};
 
 // A peer that loads into a layout (stb_image, SDL, OpenCV).
 using layout_load = bool (*)(const encoded_image&, std::int32_t, std::vector<std::uint8_t>*);
@@ -66,8 +94,8 @@ struct conversion_load {
     const conversion_image& made;
     const std::string& path;
     std::uint8_t* into;
-    std::size_t capacity;  // bmp_image_size: the layout's tight rows
-    std::vector<std::uint8_t>& file_buffer;
+    std::size_t capacity;       // bmp_image_size: the layout's tight rows
+    std::uint8_t* file_buffer;  // the limit's, for a file it converts
 
     encoded_image encoded(bool from_memory) const { return {path, made.file, from_memory}; }
 
@@ -108,7 +136,7 @@ contender file_limit(const conversion_load& load) {
                 if (reads_only(load.image)) {
                     return read_whole_file(load.path, load.into, size);
                 }
-                const bool read_ok = read_whole_file(load.path, load.file_buffer.data(), size);
+                const bool read_ok = read_whole_file(load.path, load.file_buffer, size);
                 std::memset(load.into, 0x5A, load.capacity);
                 return read_ok;
             }};
@@ -304,10 +332,9 @@ void measure_conversion(const conversion_case& image, const std::string& folder,
     if (capacity != made.expected.size()) {
         fail("bmp_image_size gives a wrong size for " + case_key(image));
     }
-    // Every page touched before the timing, so that no contender pays for first use.
-    std::vector<std::uint8_t> destination(std::max(capacity, made.file.size()), 0xA5);
-    std::vector<std::uint8_t> file_buffer(made.file.size(), 0xA5);
-    const conversion_load load{image, made, path, destination.data(), capacity, file_buffer};
+    const page_buffer destination(std::max(capacity, made.file.size()));
+    const page_buffer file_buffer(made.file.size());
+    const conversion_load load{image, made, path, destination.data(), capacity, file_buffer.data()};
     check_tavbmp(load, extras);
 
     std::vector<placed_contender> contenders = {

@@ -138,14 +138,15 @@ conversion_image make_top_down_24(const conversion_case& image, random_bytes& ra
     std::vector<std::uint8_t> rows(stored_row * static_cast<std::size_t>(image.height));
     random.fill(rows);
     conversion_image made;
-    made.expected.resize(3 * pixel_count(image));
+    const auto pixel_bytes = static_cast<std::size_t>(layout_bytes(image.layout));
+    made.expected.resize(pixel_bytes * pixel_count(image));
     for (std::size_t y = 0; y < static_cast<std::size_t>(image.height); ++y) {
         std::uint8_t* stored = &rows[y * stored_row];
         std::fill(stored + row_bytes, stored + stored_row, 0);
         for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x) {
             const std::uint8_t* bgr = stored + 3 * x;
-            put_pixel(&made.expected[y * row_bytes + 3 * x], image.layout, bgr[0], bgr[1], bgr[2],
-                      255);
+            put_pixel(&made.expected[pixel_bytes * (y * static_cast<std::size_t>(image.width) + x)],
+                      image.layout, bgr[0], bgr[1], bgr[2], 255);
         }
     }
     made.file = bmp_file(image.width, -image.height, 24, bi_rgb, {}, 0, rows);

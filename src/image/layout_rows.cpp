@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/layout_pixels.h"
+#include "image/vector_rows.h"
 
 namespace tavbmp {
 
@@ -170,6 +171,118 @@ row_conversion field_conversion_for(pixel_layout layout) noexcept {
     return convert_fields<pixel_layout::rgba, word_bytes>;
 }
 
+#if defined(TAVBMP_VECTOR_ROWS)
+// The vector loops in the shape of a row conversion.
+void swap_bgr_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                           std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    vector_rows::swap_3_byte_row(source, pixel_count, destination);
+}
+
+template <bool swap>
+void widen_bgr_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                            std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    vector_rows::widen_3_byte_row(source, pixel_count, destination, swap);
+}
+
+template <bool opaque>
+void swap_bgrx_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                            std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    vector_rows::swap_4_byte_row(source, pixel_count, destination, opaque);
+}
+
+void fill_alpha_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                             std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    vector_rows::opaque_4_byte_row(source, pixel_count, destination);
+}
+
+template <pixel_layout L, bool green_6>
+void expand_16_bit_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                                std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    vector_rows::expand_16_bit_row(source, pixel_count, destination, L, green_6);
+}
+
+template <bool green_6>
+row_conversion expand_16_bit_with_vectors_for(pixel_layout layout) noexcept {
+    switch (layout) {
+        case pixel_layout::bgr: return expand_16_bit_with_vectors<pixel_layout::bgr, green_6>;
+        case pixel_layout::rgb: return expand_16_bit_with_vectors<pixel_layout::rgb, green_6>;
+        case pixel_layout::bgra: return expand_16_bit_with_vectors<pixel_layout::bgra, green_6>;
+        case pixel_layout::rgba: return expand_16_bit_with_vectors<pixel_layout::rgba, green_6>;
+        case pixel_layout::gray: break;
+    }
+    return nullptr;
+}
+
+row_conversion vector_bgr_conversion(pixel_layout layout) noexcept {
+    switch (layout) {
+        case pixel_layout::rgb: return swap_bgr_with_vectors;
+        case pixel_layout::bgra: return widen_bgr_with_vectors<false>;
+        case pixel_layout::rgba: return widen_bgr_with_vectors<true>;
+        default: return nullptr;
+    }
+}
+
+// 8-bit blue, green and red fields from the low byte up, the fourth byte
+// alpha or unused.
+row_conversion vector_bgrx_conversion(const channel_masks& masks, pixel_layout layout) noexcept {
+    const bool standard_colours =
+        masks.red == 0x00FF0000 && masks.green == 0x0000FF00 && masks.blue == 0x000000FF;
+    if (!standard_colours || (masks.alpha != 0 && masks.alpha != 0xFF000000)) {
+        return nullptr;
+    }
+    const bool opaque = masks.alpha == 0;
+    if (layout == pixel_layout::rgba) {
+        return opaque ? swap_bgrx_with_vectors<true> : swap_bgrx_with_vectors<false>;
+    }
+    return layout == pixel_layout::bgra && opaque ? fill_alpha_with_vectors : nullptr;
+}
+
+// 5-6-5 and 5-5-5 without alpha.
+row_conversion vector_16_bit_conversion(const channel_masks& masks, pixel_layout layout) noexcept {
+    if (masks.blue != 0x001F || masks.alpha != 0) {
+        return nullptr;
+    }
+    if (masks.red == 0xF800 && masks.green == 0x07E0) {
+        return expand_16_bit_with_vectors_for<true>(layout);
+    }
+    if (masks.red == 0x7C00 && masks.green == 0x03E0) {
+        return expand_16_bit_with_vectors_for<false>(layout);
+    }
+    return nullptr;
+}
+
+// The vector loop for the file's pixels in this layout, where the processor
+// runs one: 24-bit pixels into RGB, BGRA and RGBA; 32-bit pixels of 8-bit
+// blue, green and red fields (with an alpha field or none) into BGRA and
+// RGBA; 16-bit 5-6-5 and 5-5-5 pixels without alpha into the 3- and 4-byte
+// layouts. Null otherwise.
+row_conversion vector_conversion_for(const layout_conversion& conversion) noexcept {
+    if (!vector_rows::available()) {
+        return nullptr;
+    }
+    switch (conversion.source) {
+        case file_pixels::bgr_24: return vector_bgr_conversion(conversion.layout);
+        case file_pixels::fields_32:
+            return vector_bgrx_conversion(conversion.masks, conversion.layout);
+        case file_pixels::fields_16:
+            return vector_16_bit_conversion(conversion.masks, conversion.layout);
+        case file_pixels::indices: break;
+    }
+    return nullptr;
+}
+#endif
+
+// The vector loop where there is one; the plain loops serve otherwise.
+void prefer_vectors(layout_conversion& conversion) noexcept {
+#if defined(TAVBMP_VECTOR_ROWS)
+    if (const row_conversion faster = vector_conversion_for(conversion)) {
+        conversion.convert = faster;
+    }
+#else
+    (void)conversion;
+#endif
+}
+
 void start_conversion(layout_conversion& conversion, pixel_layout layout,
                       file_pixels source) noexcept {
     conversion.layout = layout;
@@ -212,6 +325,7 @@ void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout
 void prepare_bgr_conversion(layout_conversion& conversion, pixel_layout layout) noexcept {
     start_conversion(conversion, layout, file_pixels::bgr_24);
     conversion.convert = bgr_conversion_for(layout);
+    prefer_vectors(conversion);
 }
 
 bool fields_are_bgra(const channel_masks& masks) noexcept {
@@ -252,6 +366,7 @@ void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout
     } else {
         conversion.convert = field_conversion_for<4>(layout);
     }
+    prefer_vectors(conversion);
 }
 
 void fill_pixels(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t word,
@@ -282,6 +397,16 @@ void fill_pixel_pairs(std::uint8_t* destination, std::int64_t pixel_count, std::
 
 void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int pixel_bytes,
                        std::uint8_t* destination) noexcept {
+#if defined(TAVBMP_VECTOR_ROWS)
+    if (vector_rows::available()) {
+        if (pixel_bytes == 3) {
+            vector_rows::swap_3_byte_row(source, pixel_count, destination);
+        } else {
+            vector_rows::swap_4_byte_row(source, pixel_count, destination, false);
+        }
+        return;
+    }
+#endif
     for (std::int64_t i = 0; i < pixel_count; ++i) {
         const std::uint8_t* from = source + pixel_bytes * i;
         std::uint8_t* to = destination + pixel_bytes * i;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/layout_pixels.h"
+#include "image/streamed_rows.h"
 #include "image/vector_rows.h"
 
 namespace tavbmp {
@@ -172,58 +173,68 @@ row_conversion field_conversion_for(pixel_layout layout) noexcept {
 }
 
 #if defined(TAVBMP_VECTOR_ROWS)
+using vector_rows::output_stores;
+
 // The vector loops in the shape of a row conversion.
+template <output_stores stores>
 void swap_bgr_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                            std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    vector_rows::swap_3_byte_row(source, pixel_count, destination);
+    vector_rows::swap_3_byte_row(source, pixel_count, destination, stores);
 }
 
-template <bool swap>
+template <output_stores stores, bool swap>
 void widen_bgr_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                             std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    vector_rows::widen_3_byte_row(source, pixel_count, destination, swap);
+    vector_rows::widen_3_byte_row(source, pixel_count, destination, swap, stores);
 }
 
-template <bool opaque>
+template <output_stores stores, bool opaque>
 void swap_bgrx_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                             std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    vector_rows::swap_4_byte_row(source, pixel_count, destination, opaque);
+    vector_rows::swap_4_byte_row(source, pixel_count, destination, opaque, stores);
 }
 
+template <output_stores stores>
 void fill_alpha_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                              std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    vector_rows::opaque_4_byte_row(source, pixel_count, destination);
+    vector_rows::opaque_4_byte_row(source, pixel_count, destination, stores);
 }
 
-template <pixel_layout L, bool green_6>
+template <output_stores stores, pixel_layout L, bool green_6>
 void expand_16_bit_with_vectors(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                                 std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    vector_rows::expand_16_bit_row(source, pixel_count, destination, L, green_6);
+    vector_rows::expand_16_bit_row(source, pixel_count, destination, L, green_6, stores);
 }
 
-template <bool green_6>
+template <output_stores stores, bool green_6>
 row_conversion expand_16_bit_with_vectors_for(pixel_layout layout) noexcept {
     switch (layout) {
-        case pixel_layout::bgr: return expand_16_bit_with_vectors<pixel_layout::bgr, green_6>;
-        case pixel_layout::rgb: return expand_16_bit_with_vectors<pixel_layout::rgb, green_6>;
-        case pixel_layout::bgra: return expand_16_bit_with_vectors<pixel_layout::bgra, green_6>;
-        case pixel_layout::rgba: return expand_16_bit_with_vectors<pixel_layout::rgba, green_6>;
+        case pixel_layout::bgr:
+            return expand_16_bit_with_vectors<stores, pixel_layout::bgr, green_6>;
+        case pixel_layout::rgb:
+            return expand_16_bit_with_vectors<stores, pixel_layout::rgb, green_6>;
+        case pixel_layout::bgra:
+            return expand_16_bit_with_vectors<stores, pixel_layout::bgra, green_6>;
+        case pixel_layout::rgba:
+            return expand_16_bit_with_vectors<stores, pixel_layout::rgba, green_6>;
         case pixel_layout::gray: break;
     }
     return nullptr;
 }
 
+template <output_stores stores>
 row_conversion vector_bgr_conversion(pixel_layout layout) noexcept {
     switch (layout) {
-        case pixel_layout::rgb: return swap_bgr_with_vectors;
-        case pixel_layout::bgra: return widen_bgr_with_vectors<false>;
-        case pixel_layout::rgba: return widen_bgr_with_vectors<true>;
+        case pixel_layout::rgb: return swap_bgr_with_vectors<stores>;
+        case pixel_layout::bgra: return widen_bgr_with_vectors<stores, false>;
+        case pixel_layout::rgba: return widen_bgr_with_vectors<stores, true>;
         default: return nullptr;
     }
 }
 
 // 8-bit blue, green and red fields from the low byte up, the fourth byte
 // alpha or unused.
+template <output_stores stores>
 row_conversion vector_bgrx_conversion(const channel_masks& masks, pixel_layout layout) noexcept {
     const bool standard_colours =
         masks.red == 0x00FF0000 && masks.green == 0x0000FF00 && masks.blue == 0x000000FF;
@@ -232,21 +243,23 @@ row_conversion vector_bgrx_conversion(const channel_masks& masks, pixel_layout l
     }
     const bool opaque = masks.alpha == 0;
     if (layout == pixel_layout::rgba) {
-        return opaque ? swap_bgrx_with_vectors<true> : swap_bgrx_with_vectors<false>;
+        return opaque ? swap_bgrx_with_vectors<stores, true>
+                      : swap_bgrx_with_vectors<stores, false>;
     }
-    return layout == pixel_layout::bgra && opaque ? fill_alpha_with_vectors : nullptr;
+    return layout == pixel_layout::bgra && opaque ? fill_alpha_with_vectors<stores> : nullptr;
 }
 
 // 5-6-5 and 5-5-5 without alpha.
+template <output_stores stores>
 row_conversion vector_16_bit_conversion(const channel_masks& masks, pixel_layout layout) noexcept {
     if (masks.blue != 0x001F || masks.alpha != 0) {
         return nullptr;
     }
     if (masks.red == 0xF800 && masks.green == 0x07E0) {
-        return expand_16_bit_with_vectors_for<true>(layout);
+        return expand_16_bit_with_vectors_for<stores, true>(layout);
     }
     if (masks.red == 0x7C00 && masks.green == 0x03E0) {
-        return expand_16_bit_with_vectors_for<false>(layout);
+        return expand_16_bit_with_vectors_for<stores, false>(layout);
     }
     return nullptr;
 }
@@ -256,16 +269,17 @@ row_conversion vector_16_bit_conversion(const channel_masks& masks, pixel_layout
 // blue, green and red fields (with an alpha field or none) into BGRA and
 // RGBA; 16-bit 5-6-5 and 5-5-5 pixels without alpha into the 3- and 4-byte
 // layouts. Null otherwise.
+template <output_stores stores>
 row_conversion vector_conversion_for(const layout_conversion& conversion) noexcept {
     if (!vector_rows::available()) {
         return nullptr;
     }
     switch (conversion.source) {
-        case file_pixels::bgr_24: return vector_bgr_conversion(conversion.layout);
+        case file_pixels::bgr_24: return vector_bgr_conversion<stores>(conversion.layout);
         case file_pixels::fields_32:
-            return vector_bgrx_conversion(conversion.masks, conversion.layout);
+            return vector_bgrx_conversion<stores>(conversion.masks, conversion.layout);
         case file_pixels::fields_16:
-            return vector_16_bit_conversion(conversion.masks, conversion.layout);
+            return vector_16_bit_conversion<stores>(conversion.masks, conversion.layout);
         case file_pixels::indices: break;
     }
     return nullptr;
@@ -275,7 +289,7 @@ row_conversion vector_conversion_for(const layout_conversion& conversion) noexce
 // The vector loop where there is one; the plain loops serve otherwise.
 void prefer_vectors(layout_conversion& conversion) noexcept {
 #if defined(TAVBMP_VECTOR_ROWS)
-    if (const row_conversion faster = vector_conversion_for(conversion)) {
+    if (const row_conversion faster = vector_conversion_for<output_stores::cached>(conversion)) {
         conversion.convert = faster;
     }
 #else
@@ -400,9 +414,11 @@ void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int
 #if defined(TAVBMP_VECTOR_ROWS)
     if (vector_rows::available()) {
         if (pixel_bytes == 3) {
-            vector_rows::swap_3_byte_row(source, pixel_count, destination);
+            vector_rows::swap_3_byte_row(source, pixel_count, destination,
+                                         vector_rows::output_stores::cached);
         } else {
-            vector_rows::swap_4_byte_row(source, pixel_count, destination, false);
+            vector_rows::swap_4_byte_row(source, pixel_count, destination, false,
+                                         vector_rows::output_stores::cached);
         }
         return;
     }
@@ -415,6 +431,15 @@ void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int
             to[3] = from[3];
         }
     }
+}
+
+row_conversion streamed_conversion_for(const layout_conversion& conversion) noexcept {
+#if defined(TAVBMP_VECTOR_ROWS)
+    return vector_conversion_for<output_stores::streamed>(conversion);
+#else
+    (void)conversion;
+    return nullptr;
+#endif
 }
 
 }  // namespace tavbmp

@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -97,8 +98,14 @@ TAVBMP_SSSE3_TARGET inline __m128i load(const std::uint8_t* at) noexcept {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
 }
 
+// A store of 16 bytes: through the caches anywhere, or past them on 16 bytes.
+template <output_stores stores>
 TAVBMP_SSSE3_TARGET inline void store(std::uint8_t* at, __m128i value) noexcept {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+    if constexpr (stores == output_stores::streamed) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(at), value);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value);
+    }
 }
 
 // Three output registers gathered from three input registers and stored
@@ -109,56 +116,73 @@ TAVBMP_SSSE3_TARGET inline __m128i gather(const std::array<shuffle_control, 3>& 
                         shuffle(third, controls[2]));
 }
 
+template <output_stores stores>
 TAVBMP_SSSE3_TARGET inline void gather_3(const gather_controls& controls, __m128i first,
                                          __m128i second, __m128i third,
                                          std::uint8_t* destination) noexcept {
-    store(destination, gather(controls[0], first, second, third));
-    store(destination + 16, gather(controls[1], first, second, third));
-    store(destination + 32, gather(controls[2], first, second, third));
+    store<stores>(destination, gather(controls[0], first, second, third));
+    store<stores>(destination + 16, gather(controls[1], first, second, third));
+    store<stores>(destination + 32, gather(controls[2], first, second, third));
 }
 
-// The steps: 16 pixels from `source` to `destination`.
+// The conversions, each a step of 16 pixels from `source` to `destination`
+// with either kind of store. A step stores no byte before it has read the
+// input bytes at that place and after it, so a row converted in place
+// stays right.
 
-TAVBMP_SSSE3_TARGET inline void swap_3_step(const std::uint8_t* source,
-                                            std::uint8_t* destination) noexcept {
-    gather_3(swap_3_controls, load(source), load(source + 16), load(source + 32), destination);
-}
+struct swap_3 {
+    template <output_stores stores>
+    TAVBMP_SSSE3_TARGET static void step(const std::uint8_t* source,
+                                         std::uint8_t* destination) noexcept {
+        gather_3<stores>(swap_3_controls, load(source), load(source + 16), load(source + 32),
+                         destination);
+    }
+};
 
 template <bool swap>
-TAVBMP_SSSE3_TARGET inline void widen_3_step(const std::uint8_t* source,
-                                             std::uint8_t* destination) noexcept {
-    const widen_controls& controls = swap ? widen_controls_swapped : widen_controls_kept;
-    const __m128i first = load(source);
-    const __m128i second = load(source + 16);
-    const __m128i third = load(source + 32);
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    store(destination, _mm_or_si128(shuffle(first, controls[0][0]), alpha));
-    store(destination + 16, _mm_or_si128(_mm_or_si128(shuffle(first, controls[1][0]),
-                                                      shuffle(second, controls[1][1])),
-                                         alpha));
-    store(destination + 32, _mm_or_si128(_mm_or_si128(shuffle(second, controls[2][1]),
-                                                      shuffle(third, controls[2][2])),
-                                         alpha));
-    store(destination + 48, _mm_or_si128(shuffle(third, controls[3][2]), alpha));
-}
+struct widen_3 {
+    template <output_stores stores>
+    TAVBMP_SSSE3_TARGET static void step(const std::uint8_t* source,
+                                         std::uint8_t* destination) noexcept {
+        const widen_controls& controls = swap ? widen_controls_swapped : widen_controls_kept;
+        const __m128i first = load(source);
+        const __m128i second = load(source + 16);
+        const __m128i third = load(source + 32);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        store<stores>(destination, _mm_or_si128(shuffle(first, controls[0][0]), alpha));
+        store<stores>(destination + 16, _mm_or_si128(_mm_or_si128(shuffle(first, controls[1][0]),
+                                                                  shuffle(second, controls[1][1])),
+                                                     alpha));
+        store<stores>(destination + 32, _mm_or_si128(_mm_or_si128(shuffle(second, controls[2][1]),
+                                                                  shuffle(third, controls[2][2])),
+                                                     alpha));
+        store<stores>(destination + 48, _mm_or_si128(shuffle(third, controls[3][2]), alpha));
+    }
+};
 
 template <bool opaque>
-TAVBMP_SSSE3_TARGET inline void swap_4_step(const std::uint8_t* source,
-                                            std::uint8_t* destination) noexcept {
-    const __m128i alpha = _mm_set1_epi32(opaque ? static_cast<int>(0xFF000000) : 0);
-    for (int k = 0; k < 4; ++k) {
-        store(destination + 16 * k,
-              _mm_or_si128(shuffle(load(source + 16 * k), swap_4_control), alpha));
+struct swap_4 {
+    template <output_stores stores>
+    TAVBMP_SSSE3_TARGET static void step(const std::uint8_t* source,
+                                         std::uint8_t* destination) noexcept {
+        const __m128i alpha = _mm_set1_epi32(opaque ? static_cast<int>(0xFF000000) : 0);
+        for (int k = 0; k < 4; ++k) {
+            store<stores>(destination + 16 * k,
+                          _mm_or_si128(shuffle(load(source + 16 * k), swap_4_control), alpha));
+        }
     }
-}
+};
 
-TAVBMP_SSSE3_TARGET inline void opaque_4_step(const std::uint8_t* source,
-                                              std::uint8_t* destination) noexcept {
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    for (int k = 0; k < 4; ++k) {
-        store(destination + 16 * k, _mm_or_si128(load(source + 16 * k), alpha));
+struct opaque_4 {
+    template <output_stores stores>
+    TAVBMP_SSSE3_TARGET static void step(const std::uint8_t* source,
+                                         std::uint8_t* destination) noexcept {
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        for (int k = 0; k < 4; ++k) {
+            store<stores>(destination + 16 * k, _mm_or_si128(load(source + 16 * k), alpha));
+        }
     }
-}
+};
 
 // A field's value v scaled to 0..255, round(v * 255 / (2^bits - 1)), from v
 // shifted up in its 16-bit lane with one high multiply: ((v << 10) + 45) *
@@ -195,43 +219,46 @@ TAVBMP_SSSE3_TARGET inline channels_16 split_16_bit(__m128i pixels) noexcept {
 }
 
 template <pixel_layout layout, bool green_6>
-TAVBMP_SSSE3_TARGET inline void expand_16_bit_step(const std::uint8_t* source,
-                                                   std::uint8_t* destination) noexcept {
-    const channels_16 low = split_16_bit<green_6>(load(source));
-    const channels_16 high = split_16_bit<green_6>(load(source + 16));
-    // One byte a pixel, 16 pixels a register.
-    const __m128i red = _mm_packus_epi16(low.red, high.red);
-    const __m128i green = _mm_packus_epi16(low.green, high.green);
-    const __m128i blue = _mm_packus_epi16(low.blue, high.blue);
-    constexpr bool rgb_order = layout_is_rgb_order(layout);
-    const __m128i first = rgb_order ? red : blue;
-    const __m128i third = rgb_order ? blue : red;
-    if constexpr (layout_pixel_bytes(layout) == 3) {
-        gather_3(interleave_controls, first, green, third, destination);
-    } else {
-        const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
-        const __m128i pairs_low = _mm_unpacklo_epi8(first, green);
-        const __m128i pairs_high = _mm_unpackhi_epi8(first, green);
-        const __m128i ends_low = _mm_unpacklo_epi8(third, alpha);
-        const __m128i ends_high = _mm_unpackhi_epi8(third, alpha);
-        store(destination, _mm_unpacklo_epi16(pairs_low, ends_low));
-        store(destination + 16, _mm_unpackhi_epi16(pairs_low, ends_low));
-        store(destination + 32, _mm_unpacklo_epi16(pairs_high, ends_high));
-        store(destination + 48, _mm_unpackhi_epi16(pairs_high, ends_high));
+struct expand_16 {
+    template <output_stores stores>
+    TAVBMP_SSSE3_TARGET static void step(const std::uint8_t* source,
+                                         std::uint8_t* destination) noexcept {
+        const channels_16 low = split_16_bit<green_6>(load(source));
+        const channels_16 high = split_16_bit<green_6>(load(source + 16));
+        // One byte a pixel, 16 pixels a register.
+        const __m128i red = _mm_packus_epi16(low.red, high.red);
+        const __m128i green = _mm_packus_epi16(low.green, high.green);
+        const __m128i blue = _mm_packus_epi16(low.blue, high.blue);
+        constexpr bool rgb_order = layout_is_rgb_order(layout);
+        const __m128i first = rgb_order ? red : blue;
+        const __m128i third = rgb_order ? blue : red;
+        if constexpr (layout_pixel_bytes(layout) == 3) {
+            gather_3<stores>(interleave_controls, first, green, third, destination);
+        } else {
+            const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+            const __m128i pairs_low = _mm_unpacklo_epi8(first, green);
+            const __m128i pairs_high = _mm_unpackhi_epi8(first, green);
+            const __m128i ends_low = _mm_unpacklo_epi8(third, alpha);
+            const __m128i ends_high = _mm_unpackhi_epi8(third, alpha);
+            store<stores>(destination, _mm_unpacklo_epi16(pairs_low, ends_low));
+            store<stores>(destination + 16, _mm_unpackhi_epi16(pairs_low, ends_low));
+            store<stores>(destination + 32, _mm_unpacklo_epi16(pairs_high, ends_high));
+            store<stores>(destination + 48, _mm_unpackhi_epi16(pairs_high, ends_high));
+        }
     }
-}
+};
 
-// A row: whole steps, then the last pixels (fewer than a step) copied into a
-// buffer on the stack, converted there as one more step, and copied out, so
-// that nothing past the row's pixels is read or written. Each step reads
-// all its input before it stores, so a row converted in place stays right.
-template <int source_bytes, int destination_bytes,
-          void (*step)(const std::uint8_t*, std::uint8_t*) noexcept>
+// A row through the caches: whole steps, then the last pixels (fewer than a
+// step) copied into a buffer on the stack, converted there as one more
+// step, and copied out, so that nothing past the row's pixels is read or
+// written.
+template <int source_bytes, int destination_bytes, class conversion>
 TAVBMP_SSSE3_TARGET inline void convert_row(const std::uint8_t* source, std::int64_t pixel_count,
                                             std::uint8_t* destination) noexcept {
     std::int64_t i = 0;
     for (; i + step_pixels <= pixel_count; i += step_pixels) {
-        step(source + source_bytes * i, destination + destination_bytes * i);
+        conversion::template step<output_stores::cached>(source + source_bytes * i,
+                                                         destination + destination_bytes * i);
     }
     const std::int64_t left = pixel_count - i;
     if (left <= 0) {
@@ -241,31 +268,70 @@ TAVBMP_SSSE3_TARGET inline void convert_row(const std::uint8_t* source, std::int
     std::array<std::uint8_t, destination_bytes * step_pixels> output;
     std::memcpy(input.data(), source + source_bytes * i,
                 static_cast<std::size_t>(source_bytes * left));
-    step(input.data(), output.data());
+    conversion::template step<output_stores::cached>(input.data(), output.data());
     std::memcpy(destination + destination_bytes * i, output.data(),
                 static_cast<std::size_t>(destination_bytes * left));
 }
 
+// A row past the caches. Those stores must start on 16 bytes: the pixels
+// before the first whose output does (fewer than a step; with 4-byte pixels
+// off a 4-byte boundary, all of them) and the last few go as in
+// convert_row; a step's 48 or 64 bytes keep the next step on 16 bytes.
+template <int source_bytes, int destination_bytes, class conversion>
+TAVBMP_SSSE3_TARGET inline void stream_row(const std::uint8_t* source, std::int64_t pixel_count,
+                                           std::uint8_t* destination) noexcept {
+    const auto offset = reinterpret_cast<std::uintptr_t>(destination) % 16;
+    std::int64_t head = 0;
+    while (head < step_pixels &&
+           (offset + static_cast<std::uintptr_t>(head * destination_bytes)) % 16 != 0) {
+        ++head;
+    }
+    if (head == step_pixels) {
+        convert_row<source_bytes, destination_bytes, conversion>(source, pixel_count, destination);
+        return;
+    }
+    head = std::min(head, pixel_count);
+    convert_row<source_bytes, destination_bytes, conversion>(source, head, destination);
+    std::int64_t i = head;
+    for (; i + step_pixels <= pixel_count; i += step_pixels) {
+        conversion::template step<output_stores::streamed>(source + source_bytes * i,
+                                                           destination + destination_bytes * i);
+    }
+    convert_row<source_bytes, destination_bytes, conversion>(
+        source + source_bytes * i, pixel_count - i, destination + destination_bytes * i);
+    _mm_sfence();
+}
+
+template <int source_bytes, int destination_bytes, class conversion>
+TAVBMP_SSSE3_TARGET void convert_row_to(const std::uint8_t* source, std::int64_t pixel_count,
+                                        std::uint8_t* destination, output_stores stores) noexcept {
+    if (stores == output_stores::streamed) {
+        stream_row<source_bytes, destination_bytes, conversion>(source, pixel_count, destination);
+    } else {
+        convert_row<source_bytes, destination_bytes, conversion>(source, pixel_count, destination);
+    }
+}
+
 template <bool green_6>
 TAVBMP_SSSE3_TARGET void expand_16_bit_row_as(const std::uint8_t* source, std::int64_t pixel_count,
-                                              std::uint8_t* destination,
-                                              pixel_layout layout) noexcept {
+                                              std::uint8_t* destination, pixel_layout layout,
+                                              output_stores stores) noexcept {
     switch (layout) {
         case pixel_layout::bgr:
-            convert_row<2, 3, expand_16_bit_step<pixel_layout::bgr, green_6>>(source, pixel_count,
-                                                                              destination);
+            convert_row_to<2, 3, expand_16<pixel_layout::bgr, green_6>>(source, pixel_count,
+                                                                        destination, stores);
             break;
         case pixel_layout::rgb:
-            convert_row<2, 3, expand_16_bit_step<pixel_layout::rgb, green_6>>(source, pixel_count,
-                                                                              destination);
+            convert_row_to<2, 3, expand_16<pixel_layout::rgb, green_6>>(source, pixel_count,
+                                                                        destination, stores);
             break;
         case pixel_layout::bgra:
-            convert_row<2, 4, expand_16_bit_step<pixel_layout::bgra, green_6>>(source, pixel_count,
-                                                                               destination);
+            convert_row_to<2, 4, expand_16<pixel_layout::bgra, green_6>>(source, pixel_count,
+                                                                         destination, stores);
             break;
         case pixel_layout::rgba:
-            convert_row<2, 4, expand_16_bit_step<pixel_layout::rgba, green_6>>(source, pixel_count,
-                                                                               destination);
+            convert_row_to<2, 4, expand_16<pixel_layout::rgba, green_6>>(source, pixel_count,
+                                                                         destination, stores);
             break;
         case pixel_layout::gray: break;  // not offered: its luma stays with the plain loops
     }
@@ -282,39 +348,40 @@ bool available() noexcept {
 }
 
 void swap_3_byte_row(const std::uint8_t* source, std::int64_t pixel_count,
-                     std::uint8_t* destination) noexcept {
-    convert_row<3, 3, swap_3_step>(source, pixel_count, destination);
+                     std::uint8_t* destination, output_stores stores) noexcept {
+    convert_row_to<3, 3, swap_3>(source, pixel_count, destination, stores);
 }
 
 void widen_3_byte_row(const std::uint8_t* source, std::int64_t pixel_count,
-                      std::uint8_t* destination, bool swap) noexcept {
+                      std::uint8_t* destination, bool swap, output_stores stores) noexcept {
     if (swap) {
-        convert_row<3, 4, widen_3_step<true>>(source, pixel_count, destination);
+        convert_row_to<3, 4, widen_3<true>>(source, pixel_count, destination, stores);
     } else {
-        convert_row<3, 4, widen_3_step<false>>(source, pixel_count, destination);
+        convert_row_to<3, 4, widen_3<false>>(source, pixel_count, destination, stores);
     }
 }
 
 void swap_4_byte_row(const std::uint8_t* source, std::int64_t pixel_count,
-                     std::uint8_t* destination, bool opaque) noexcept {
+                     std::uint8_t* destination, bool opaque, output_stores stores) noexcept {
     if (opaque) {
-        convert_row<4, 4, swap_4_step<true>>(source, pixel_count, destination);
+        convert_row_to<4, 4, swap_4<true>>(source, pixel_count, destination, stores);
     } else {
-        convert_row<4, 4, swap_4_step<false>>(source, pixel_count, destination);
+        convert_row_to<4, 4, swap_4<false>>(source, pixel_count, destination, stores);
     }
 }
 
 void opaque_4_byte_row(const std::uint8_t* source, std::int64_t pixel_count,
-                       std::uint8_t* destination) noexcept {
-    convert_row<4, 4, opaque_4_step>(source, pixel_count, destination);
+                       std::uint8_t* destination, output_stores stores) noexcept {
+    convert_row_to<4, 4, opaque_4>(source, pixel_count, destination, stores);
 }
 
 void expand_16_bit_row(const std::uint8_t* source, std::int64_t pixel_count,
-                       std::uint8_t* destination, pixel_layout layout, bool green_6) noexcept {
+                       std::uint8_t* destination, pixel_layout layout, bool green_6,
+                       output_stores stores) noexcept {
     if (green_6) {
-        expand_16_bit_row_as<true>(source, pixel_count, destination, layout);
+        expand_16_bit_row_as<true>(source, pixel_count, destination, layout, stores);
     } else {
-        expand_16_bit_row_as<false>(source, pixel_count, destination, layout);
+        expand_16_bit_row_as<false>(source, pixel_count, destination, layout, stores);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "read/plain_rows.h"
 
+#include "image/streamed_rows.h"
 #include "read/row_batches.h"
 
 namespace tavbmp {
@@ -29,6 +30,20 @@ bool read_copied_rows(input_source& source, const image_description& image, std:
     return false;
 }
 
+// The row conversion for this image: stored past the caches when the image
+// is larger than they hold and a vector loop can, else the prepared one.
+row_conversion conversion_for(const layout_conversion& conversion,
+                              const image_target& target) noexcept {
+    const std::int64_t image_bytes =
+        std::int64_t{target.width} * target.pixel_bytes * target.height;
+    if (image_bytes >= streamed_image_bytes) {
+        if (const row_conversion streamed = streamed_conversion_for(conversion)) {
+            return streamed;
+        }
+    }
+    return conversion.convert;
+}
+
 }  // namespace
 
 bool decode_plain_rows(input_source& source, const image_description& image,
@@ -38,6 +53,7 @@ bool decode_plain_rows(input_source& source, const image_description& image,
         std::int64_t{image.width} * target.pixel_bytes >= smallest_scattered_row) {
         return read_copied_rows(source, image, file_row, target);
     }
+    const row_conversion convert = conversion_for(conversion, target);
     // Where the rows stopped: the row the file ended in, and its pixels that
     // arrived whole.
     std::int32_t next_row = 0;
@@ -47,14 +63,12 @@ bool decode_plain_rows(input_source& source, const image_description& image,
         [&](const std::uint8_t* batch, std::int32_t first, std::int32_t rows,
             std::size_t trailing_bytes) {
             for (std::int32_t k = 0; k < rows; ++k) {
-                conversion.convert(conversion, batch + k * file_row, image.width,
-                                   target.file_row(first + k));
+                convert(conversion, batch + k * file_row, image.width, target.file_row(first + k));
             }
             next_row = first + rows;
             next_pixel = static_cast<std::int64_t>(trailing_bytes) * 8 / image.bits_per_pixel;
             if (next_pixel > 0 && next_row < image.height) {
-                conversion.convert(conversion, batch + rows * file_row, next_pixel,
-                                   target.file_row(next_row));
+                convert(conversion, batch + rows * file_row, next_pixel, target.file_row(next_row));
             }
         });
     if (!complete) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "image/layout_pixels.h"
+#include "image/pixel_runs.h"
 #include "image/streamed_rows.h"
 #include "image/vector_rows.h"
 
@@ -40,28 +41,12 @@ inline void store_channels(std::uint8_t* destination, std::uint8_t red, std::uin
 }
 
 // Indices of `bits` bits, high bits first, each through the palette's
-// layout words. A 3-byte pixel is stored as a whole word whose fourth byte
-// the next pixel overwrites; the row's last pixel as its own bytes only.
+// layout words.
 template <int pixel_bytes, int bits>
 void expand_indices(const layout_conversion& conversion, const std::uint8_t* source,
                     std::int64_t pixel_count, std::uint8_t* destination) noexcept {
-    constexpr int per_byte = 8 / bits;
-    constexpr unsigned index_mask = (1U << bits) - 1;
-    constexpr std::size_t stored_bytes = pixel_bytes > 1 ? sizeof(std::uint32_t) : 1;
-    const std::uint32_t* colours = conversion.colours.data();
-    const auto index_at = [source](std::int64_t i) {
-        const unsigned shift = 8 - bits - static_cast<unsigned>(i % per_byte) * bits;
-        return (source[i / per_byte] >> shift) & index_mask;
-    };
-    if (pixel_count <= 0) {
-        return;
-    }
-    std::int64_t i = 0;
-    for (; i + 1 < pixel_count; ++i) {
-        const std::uint32_t word = colours[index_at(i)];
-        std::memcpy(destination + pixel_bytes * i, &word, stored_bytes);
-    }
-    store_pixel(destination + pixel_bytes * i, colours[index_at(i)], pixel_bytes);
+    place_indices<pixel_bytes, bits>(destination, source, pixel_count, conversion.colours.data(),
+                                     static_cast<std::size_t>(pixel_count * pixel_bytes));
 }
 
 template <int pixel_bytes>
@@ -385,27 +370,19 @@ void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout
 
 void fill_pixels(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t word,
                  int pixel_bytes) noexcept {
-    if (pixel_count <= 0) {
-        return;
+    switch (pixel_bytes) {
+        case 1: fill_run<1>(destination, pixel_count, word); break;
+        case 3: fill_run<3>(destination, pixel_count, word); break;
+        default: fill_run<4>(destination, pixel_count, word); break;
     }
-    if (pixel_bytes == 1) {
-        std::uint8_t byte;
-        std::memcpy(&byte, &word, 1);
-        std::memset(destination, byte, static_cast<std::size_t>(pixel_count));
-        return;
-    }
-    // Whole words, a 3-byte pixel's fourth byte overwritten by the next pixel.
-    std::int64_t i = 0;
-    for (; i + 1 < pixel_count; ++i) {
-        std::memcpy(destination + pixel_bytes * i, &word, sizeof word);
-    }
-    store_pixel(destination + pixel_bytes * i, word, pixel_bytes);
 }
 
 void fill_pixel_pairs(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t first,
                       std::uint32_t second, int pixel_bytes) noexcept {
-    for (std::int64_t i = 0; i < pixel_count; ++i) {
-        store_pixel(destination + pixel_bytes * i, i % 2 == 0 ? first : second, pixel_bytes);
+    switch (pixel_bytes) {
+        case 1: fill_alternating<1>(destination, pixel_count, first, second); break;
+        case 3: fill_alternating<3>(destination, pixel_count, first, second); break;
+        default: fill_alternating<4>(destination, pixel_count, first, second); break;
     }
 }
 

@@ -76,9 +76,15 @@ std::vector<std::uint8_t> bmp_file(std::int32_t width, std::int32_t height, int 
     return file;
 }
 
-// Writes blue, green, red (and alpha) into pixel `at` of `layout`.
+// Writes blue, green, red (and alpha) into pixel `at` of `layout`; GRAY
+// takes their luma, as image libraries compute it.
 void put_pixel(std::uint8_t* at, std::int32_t layout, std::uint8_t blue, std::uint8_t green,
                std::uint8_t red, std::uint8_t alpha) {
+    if (layout == BMP_LAYOUT_GRAY) {
+        at[0] =
+            static_cast<std::uint8_t>((19595 * red + 38470 * green + 7471 * blue + 32768) >> 16);
+        return;
+    }
     const bool rgb_order = layout == BMP_LAYOUT_RGB || layout == BMP_LAYOUT_RGBA;
     at[0] = rgb_order ? red : blue;
     at[1] = green;

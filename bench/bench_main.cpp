@@ -50,6 +50,7 @@
 #include "conversion_bench.h"
 #include "file_systems.h"
 #include "opencv_peer.h"
+#include "page_buffer.h"
 #include "pillow_peer.h"
 #include "report_table.h"
 #include "result_checks.h"
@@ -120,9 +121,9 @@ int calls_per_sample(const image_case& image, const contender& limit) {
     return std::clamp(static_cast<int>(std::ceil(0.5 / per_call)), 1, 2000);
 }
 
-// Touches every page once so that no contender pays for first use.
-std::vector<std::uint8_t> touched_buffer(std::size_t byte_count) {
-    return std::vector<std::uint8_t>(byte_count, 0xA5);
+// A buffer on a page, every byte touched (page_buffer.h says why).
+bench::page_buffer touched_buffer(std::size_t byte_count) {
+    return bench::page_buffer(byte_count);
 }
 
 // Narrow images ("64x200000") have a row of a few bytes: the cost per row shows.
@@ -376,7 +377,7 @@ void measure_loads(const image_case& image, const std::string& path,
     const bool expands = image.depth == 4 || image.depth == 8;
     // Every contender fills this buffer; the limits of 1- and 24-bit loads
     // copy the whole file into it.
-    std::vector<std::uint8_t> destination =
+    const bench::page_buffer destination =
         touched_buffer(expands ? capacity : std::max(capacity, file_bytes.size()));
     const load_case load{image, path, file_bytes, destination.data(), capacity};
     const std::vector<placed_contender> contenders = load_contenders(load);
@@ -399,7 +400,7 @@ struct save_case {
     const std::vector<std::uint8_t>& pixels;
     const std::vector<std::uint8_t>& stb_pixels;
     const std::vector<std::uint8_t>& file_bytes;
-    std::vector<std::uint8_t>& out;
+    const bench::page_buffer& out;
 
     std::int32_t stride() const {
         return static_cast<std::int32_t>(bench::caller_stride(image.depth, image.width));
@@ -540,7 +541,7 @@ void measure_saves(const image_case& image, const std::string& folder,
     // stb_image_write's layout is made before the timing; its 24-bit file
     // of an 8-bit image is the largest any contender writes.
     const std::vector<std::uint8_t> stb_pixels = bench::stb_write_layout(image.depth, pixels);
-    std::vector<std::uint8_t> out = touched_buffer(
+    const bench::page_buffer out = touched_buffer(
         image.in_memory
             ? static_cast<std::size_t>(bench::file_row_bytes(24, image.width) * image.height) +
                   file_bytes.size()

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <memory>
 #include <utility>
 
 #include "contenders.h"
 #include "opencv_peer.h"
+#include "page_buffer.h"
 #include "result_checks.h"
 #include "sdl_peer.h"
 #include "timing.h"
@@ -34,33 +34,6 @@ double goal_of(const conversion_case& image) {
         default: return -1;
     }
 }
-
-// A buffer that starts on a page, every byte touched once so that no
-// contender pays for first use. On a page, not where malloc puts a large
-// block (16 bytes past a page): on the AMD EPYC machine of the tables in
-// docs/performance.md, the kernel copies a file into memory 16 bytes past
-// the page of its source bytes at a third of the speed it copies into a
-// page's start, which made one read() of a file slower than tavbmp's reads
-// of its rows, and the limit no limit.
-class page_buffer {
-public:
-    explicit page_buffer(std::size_t size)
-        : bytes_(static_cast<std::uint8_t*>(
-              std::aligned_alloc(page, (size + page - 1) / page * page))) {
-        if (!bytes_) {
-            fail("cannot allocate " + std::to_string(size) + " bytes");
-        }
-        std::memset(bytes_.get(), 0xA5, size);
-    }
-    std::uint8_t* data() const { return bytes_.get(); }
-
-private:
-    static constexpr std::size_t page = 4096;
-    struct release {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-    };
-    std::unique_ptr<std::uint8_t, release> bytes_;
-};
 
 // A peer that loads into a layout (stb_image, SDL, OpenCV).
 using layout_load = bool (*)(const encoded_image&, std::int32_t, std::vector<std::uint8_t>*);

@@ -1,6 +1,7 @@
 #include "conversion_bench.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -150,9 +151,11 @@ std::string compare_pixels(const conversion_case& image, const std::vector<std::
     if (differing == 0) {
         return "";
     }
-    const std::string counted = who + ": " + std::to_string(differing) + " of " +
-                                std::to_string(got.size()) + " bytes differ, by up to " +
-                                std::to_string(largest);
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f%%",
+                  100.0 * static_cast<double>(differing) / static_cast<double>(got.size()));
+    const std::string counted =
+        who + ": " + share + " of the bytes differ, by up to " + std::to_string(largest);
     if (image.kind == file_kind::rgb_565 && largest <= 7) {
         return counted + " (its own scaling of 5- and 6-bit fields)";
     }

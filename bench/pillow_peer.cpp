@@ -111,7 +111,7 @@ void pillow_peer::start(const std::string& python, bool cpu_time) {
         available_ = true;
         status_ = first.substr(6);
     } else if (first.rfind("absent ", 0) == 0) {
-        status_ = python + " has no Pillow (" + first.substr(7) + ")";
+        status_ = python + " cannot import Pillow and NumPy (" + first.substr(7) + ")";
     } else {
         status_ = python + " did not start " + script_path;
     }

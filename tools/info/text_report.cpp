@@ -108,6 +108,28 @@ std::string buffer_words(const library_results& results) {
            to_string(buffer.bytes / results.info->height) + " bytes, top row first";
 }
 
+// The converting reader's verdict, in the words of its codes.
+std::string image_reader_words(const image_results& image) {
+    switch (image.load) {
+        case load_state::loaded: break;
+        case load_state::over_limit: return "not called: its BGRA buffer is over this tool's limit";
+        case load_state::no_memory: return "not called: no memory for its BGRA buffer";
+    }
+    const std::string status = to_string(image.status);
+    switch (image.status) {
+        case BMP_OK:
+            return status + ", decodes every pixel into a BGRA buffer of " +
+                   to_string(image.bytes) + " bytes";
+        case BMP_ERR_FILE: return status + ", cannot open the file";
+        case BMP_ERR_READ:
+            return status + ", the file ends inside its palette or pixels: decodes what it holds";
+        case BMP_ERR_FORMAT: return status + ", refuses the file";
+        case BMP_ERR_CAPACITY:
+            return status + ", the file grew after read_BMP_image_header: nothing placed";
+        default: return status;
+    }
+}
+
 }  // namespace
 
 std::string text_report(const file_report& report) {
@@ -119,18 +141,26 @@ std::string text_report(const file_report& report) {
     lines.add("read_BMP_header",
               call_words(report.results.header_status, report.results.header_message));
     lines.add("read_BMP_file", load_words(report.results));
+    if (report.image) {
+        lines.add("read_BMP_image", image_reader_words(*report.image));
+    }
     lines.add("buffer", buffer_words(report.results));
     lines.add("reason", std::string(reason_name(report.why)) + ": " + report.explanation);
     return lines.finish();
 }
 
-std::string text_summary(const reason_counts& counts) {
+std::string text_summary(const reason_counts& counts, std::size_t decoded_by_image_reader) {
     const std::size_t total = std::accumulate(counts.begin(), counts.end(), std::size_t{0});
     const std::size_t loading = counts.at(static_cast<std::size_t>(reason::ok));
     const std::size_t failing = total - loading;
     std::string text = to_string(total) + (total == 1 ? " file: " : " files: ") +
                        to_string(loading) + (loading == 1 ? " loads, " : " load, ") +
-                       to_string(failing) + (failing == 1 ? " does not\n" : " do not\n");
+                       to_string(failing) + (failing == 1 ? " does not" : " do not");
+    if (failing > 0) {
+        text += " (read_BMP_image decodes " + to_string(decoded_by_image_reader) + " of " +
+                (failing == 1 ? "it" : "them") + ")";
+    }
+    text += "\n";
     for (std::size_t k = 0; k < reason_count; ++k) {
         if (counts.at(k) != 0) {
             std::string line = std::string("  ") + reason_name(static_cast<reason>(k));

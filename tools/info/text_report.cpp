@@ -115,19 +115,23 @@ std::string image_reader_words(const image_results& image) {
         case load_state::over_limit: return "not called: its BGRA buffer is over this tool's limit";
         case load_state::no_memory: return "not called: no memory for its BGRA buffer";
     }
-    const std::string status = to_string(image.status);
+    std::string words;
     switch (image.status) {
         case BMP_OK:
-            return status + ", decodes every pixel into a BGRA buffer of " +
-                   to_string(image.bytes) + " bytes";
-        case BMP_ERR_FILE: return status + ", cannot open the file";
+            words =
+                ", decodes every pixel into a BGRA buffer of " + to_string(image.bytes) + " bytes";
+            break;
+        case BMP_ERR_FILE: words = ", cannot open the file"; break;
         case BMP_ERR_READ:
-            return status + ", the file ends inside its palette or pixels: decodes what it holds";
-        case BMP_ERR_FORMAT: return status + ", refuses the file";
+            words = ", the file ends inside its palette or pixels: decodes what it holds";
+            break;
+        case BMP_ERR_FORMAT: words = ", refuses the file"; break;
         case BMP_ERR_CAPACITY:
-            return status + ", the file grew after read_BMP_image_header: nothing placed";
-        default: return status;
+            words = ", the file grew after read_BMP_image_header: nothing placed";
+            break;
+        default: break;
     }
+    return to_string(image.status) + words;
 }
 
 }  // namespace

@@ -55,9 +55,12 @@ TEST(InfoCommandLine, HelpNamesEveryOptionAndReasonAndVersionTheLibrary) {
     const program_run help = run_info({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     for (const char* word :
-         {"--json", "--recursive", "cannot_open", "file_header_cut", "not_bmp", "info_header_cut",
-          "old_header", "compressed", "depth_not_loaded", "negative_width", "too_large", "empty",
-          "palette_cut", "top_down", "rows_cut", "ok", "read_error", "1073741824", "Exit status"}) {
+         {"--json",           "--recursive",     "cannot_open", "file_header_cut",
+          "not_bmp",          "info_header_cut", "old_header",  "compressed",
+          "depth_not_loaded", "negative_width",  "too_large",   "empty",
+          "palette_cut",      "top_down",        "rows_cut",    "ok",
+          "read_error",       "1073741824",      "Exit status", "read_BMP_image",
+          "image_status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const program_run version = run_info({"--version"});

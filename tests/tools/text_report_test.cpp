@@ -113,6 +113,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -1, printed "ERROR: CreateFile () failed.."
   buffer              unknown: read_BMP_header gives no size
   reason              cannot_open: the file cannot be opened: it is missing, a folder or not readable
+  read_BMP_image      -1, cannot open the file
 
 @picture.png
   file size           30 bytes
@@ -120,6 +121,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, printed "ERROR: NOT BMP file"
   buffer              unknown: read_BMP_header gives no size
   reason              not_bmp: the file starts with "\x89P" (a PNG file), not "BM": it is not a BMP file
+  read_BMP_image      -3, refuses the file
 
 @short.bmp
   file size           30 bytes
@@ -127,6 +129,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, printed "ERROR: ReadFile () failed.."
   buffer              unknown: read_BMP_header gives no size
   reason              info_header_cut: the file has 30 bytes: it ends inside the information header, which needs 54
+  read_BMP_image      -3, refuses the file
 
 @os2.bmp
   file size           70 bytes; the file header says 70
@@ -137,6 +140,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              unknown: read_BMP_header gives no size
   reason              old_header: its information header has 12 bytes (BITMAPCOREHEADER, OS/2 1.x): only headers of 40 bytes or more are read
+  read_BMP_image      -3, refuses the file
 
 @rle.bmp
   file size           66 bytes; the file header says 66
@@ -155,6 +159,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              unknown: read_BMP_header gives no size
   reason              compressed: compressed with RLE8: only uncompressed files are loaded
+  read_BMP_image      0, decodes every pixel into a BGRA buffer of 16 bytes
 
 @huge.bmp
   file size           62 bytes; the file header says 62
@@ -173,6 +178,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              none: the file is refused
   reason              too_large: the caller's buffer would take 2700000000 bytes, past 2^31 - 1: read_BMP_file refuses the file before reading a row
+  read_BMP_image      not called: its BGRA buffer is over this tool's limit
 
 @topdown.bmp
   file size           70 bytes; the file header says 70
@@ -191,6 +197,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       0, nothing printed
   buffer              none needed: no pixel is written
   reason              top_down: its rows are stored top-down (height -2), which the library does not load: read_BMP_file returns 0 and writes no pixel
+  read_BMP_image      0, decodes every pixel into a BGRA buffer of 16 bytes
 
 @cut.bmp
   file size           62 bytes; the file header says 62
@@ -209,8 +216,9 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -2, printed "ERROR: ReadFile () failed.."
   buffer              24 bytes, BGR rows of 8 bytes, top row first
   reason              rows_cut: the file has 62 bytes but its rows, 3 of 8 bytes from byte 54, end at byte 78: 1 whole row is there
+  read_BMP_image      -2, the file ends inside its palette or pixels: decodes what it holds
 
-10 files: 2 load, 8 do not
+10 files: 2 load, 8 do not (read_BMP_image decodes 2 of them)
   cannot_open         1
   not_bmp             1
   info_header_cut     1

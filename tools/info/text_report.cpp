@@ -145,11 +145,12 @@ std::string text_report(const file_report& report) {
     lines.add("read_BMP_header",
               call_words(report.results.header_status, report.results.header_message));
     lines.add("read_BMP_file", load_words(report.results));
+    lines.add("buffer", buffer_words(report.results));
+    lines.add("reason", std::string(reason_name(report.why)) + ": " + report.explanation);
+    // What a host can do about it: the converting reader's answer.
     if (report.image) {
         lines.add("read_BMP_image", image_reader_words(*report.image));
     }
-    lines.add("buffer", buffer_words(report.results));
-    lines.add("reason", std::string(reason_name(report.why)) + ": " + report.explanation);
     return lines.finish();
 }
 

@@ -1,7 +1,8 @@
-// Rules of tavbmp-info that no real file reaches on its own: JSON stays valid
-// whatever bytes a name holds, the library's statuses win over the
-// explanation when they disagree, and a file that grew while it was examined
-// is said to have grown.
+// Rules of tavbmp-info that no real file reaches on its own, or that the
+// corpora meet in one form only: JSON stays valid whatever bytes a name holds,
+// the summary says in plain words how many files read_BMP_image decodes, the
+// library's statuses win over the explanation when they disagree, and a file
+// that grew while it was examined is said to have grown.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -13,6 +14,7 @@
 #include "json_report.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
+#include "text_report.h"
 
 namespace tavbmp::info {
 namespace {
@@ -51,6 +53,28 @@ TEST(InfoJsonLine, NamesOfAnyBytesGiveValidJson) {
     }
 }
 #endif
+
+// The title of the summary; the text report's test shows it whole for many files.
+TEST(InfoSummary, TitleCountsWhatReadBmpImageDecodesInPlainWords) {
+    const struct {
+        std::size_t load;
+        std::size_t do_not;
+        std::size_t decoded;
+        const char* title;
+    } cases[] = {
+        {1, 1, 1, "2 files: 1 loads, 1 does not (read_BMP_image decodes it)"},
+        {1, 1, 0, "2 files: 1 loads, 1 does not (read_BMP_image does not decode it)"},
+        {0, 3, 2, "3 files: 0 load, 3 do not (read_BMP_image decodes 2 of them)"},
+        {2, 0, 0, "2 files: 2 load, 0 do not"},
+    };
+    for (const auto& one : cases) {
+        reason_counts counts{};
+        counts.at(static_cast<std::size_t>(reason::ok)) = one.load;
+        counts.at(static_cast<std::size_t>(reason::compressed)) = one.do_not;
+        const std::string summary = text_summary(counts, one.decoded);
+        EXPECT_EQ(summary.substr(0, summary.find('\n')), one.title);
+    }
+}
 
 library_results answered(bmp_status header, const char* header_line, bmp_status load,
                          const char* load_line) {

@@ -161,9 +161,11 @@ std::string text_summary(const reason_counts& counts, std::size_t decoded_by_ima
     std::string text = to_string(total) + (total == 1 ? " file: " : " files: ") +
                        to_string(loading) + (loading == 1 ? " loads, " : " load, ") +
                        to_string(failing) + (failing == 1 ? " does not" : " do not");
-    if (failing > 0) {
-        text += " (read_BMP_image decodes " + to_string(decoded_by_image_reader) + " of " +
-                (failing == 1 ? "it" : "them") + ")";
+    if (failing == 1) {
+        text += decoded_by_image_reader == 1 ? " (read_BMP_image decodes it)"
+                                             : " (read_BMP_image does not decode it)";
+    } else if (failing > 1) {
+        text += " (read_BMP_image decodes " + to_string(decoded_by_image_reader) + " of them)";
     }
     text += "\n";
     for (std::size_t k = 0; k < reason_count; ++k) {

@@ -67,22 +67,22 @@ library_answer ask_library(const std::string& file) {
     return answer;
 }
 
-// The converting reader's status, asked another way a host may ask it: the
-// size query (-4 with the cells set), then the load; nullopt when the tool's
-// BGRA buffer would be over its limit. The load is in GRAY, a quarter of the
-// tool's buffer (its status does not depend on the layout): a few hostile
-// files of a few bytes describe images of hundreds of megabytes, and a file
-// cut short has the rest of its image cleared, which takes time under Valgrind.
+// The converting reader's status in BGRA, asked another way a host may ask
+// it: the size query (-4 with the cells set), then the load; nullopt when the
+// buffer is over the tool's limit. Once the size query accepts the image the
+// status no longer depends on the layout, so the load is in GRAY, a quarter
+// of the buffer: a few hostile files of a few bytes describe images of
+// hundreds of megabytes, and a file cut short has the rest of its image
+// cleared, which takes time under Valgrind.
 std::optional<bmp_status> ask_image_reader(const std::string& file) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     const bmp_status query =
-        read_BMP_image(file.c_str(), nullptr, 0, &width, &height, BMP_LAYOUT_GRAY, 0);
+        read_BMP_image(file.c_str(), nullptr, 0, &width, &height, BMP_LAYOUT_BGRA, 0);
     if (query != BMP_ERR_CAPACITY) {
         return query;
     }
-    const std::size_t bgra_bytes = bmp_image_size(width, height, BMP_LAYOUT_BGRA, 0);
-    if (bgra_bytes == 0 || bgra_bytes > largest_buffer) {
+    if (bmp_image_size(width, height, BMP_LAYOUT_BGRA, 0) > largest_buffer) {
         return std::nullopt;
     }
     const std::size_t bytes = bmp_image_size(width, height, BMP_LAYOUT_GRAY, 0);

@@ -75,6 +75,13 @@ struct reason_case {
     std::optional<int> image_status;    // read_BMP_image's; null when it is not asked
 };
 
+// An image of 30000 x 30000 pixels takes 3.6e9 bytes in BGRA: over the tool's
+// limit, so no verdict (null), and more than a 32-bit process can address,
+// which read_BMP_image refuses (-3).
+std::optional<int> huge_image_verdict() {
+    return sizeof(void*) == 4 ? std::optional<int>(-3) : std::nullopt;
+}
+
 std::vector<reason_case> reason_cases() {
     const bytes colour = whole_colour_image();
     return {
@@ -110,11 +117,10 @@ std::vector<reason_case> reason_cases() {
          "depth_not_loaded", 0, 0, nullptr, nullptr, 0, nullptr, 2, 0},
         {"negative_width", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.width = -2; }),
          "negative_width", 0, -3, nullptr, nullptr, std::nullopt, nullptr, -2, -3},
-        // A buffer of 2.7e9 bytes (3.6e9 in BGRA), asked for by a file of 70 bytes:
-        // over the tool's limit, so read_BMP_image is not called.
+        // A buffer of 2.7e9 bytes (3.6e9 in BGRA), asked for by a file of 70 bytes.
         {"too_large",
          with(colour_image(2, 2, 1), [](bmp_builder& b) { b.width = b.height = 30000; }),
-         "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000, std::nullopt},
+         "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000, huge_image_verdict()},
         {"empty", with(colour_image(2, 2, 0), [](bmp_builder& b) { b.width = 0; }), "empty", 0, 0,
          nullptr, nullptr, 0, nullptr, 0, 0},
         // No pixel offset: the rows are taken to follow a full 256-entry palette.

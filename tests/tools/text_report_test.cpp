@@ -71,7 +71,7 @@ std::vector<named_file> one_file_of_each_kind() {
             {"cut.bmp", colour_image(2, 3, 1).build()}};
 }
 
-// `@` stands for the scratch folder and its separator.
+// The whole report, with `@` and `{huge verdict}` standing for what expanded() puts there.
 const char* const expected_report = R"(@mono.bmp
   file size           70 bytes; the file header says 70
   pixel data offset   62
@@ -178,7 +178,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              none: the file is refused
   reason              too_large: the caller's buffer would take 2700000000 bytes, past 2^31 - 1: read_BMP_file refuses the file before reading a row
-  read_BMP_image      not called: its BGRA buffer is over this tool's limit
+  read_BMP_image      {huge verdict}
 
 @topdown.bmp
   file size           70 bytes; the file header says 70
@@ -230,7 +230,10 @@ const char* const expected_report = R"(@mono.bmp
   ok                  2
 )";
 
-std::string with_folder(const std::string& text, const std::string& folder_prefix) {
+// `@` stands for the scratch folder and its separator, `{huge verdict}` for
+// read_BMP_image's answer on huge.bmp: 30000 x 30000 pixels take 3.6e9 bytes
+// in BGRA, over the tool's limit, and more than a 32-bit process can address.
+std::string expanded(const std::string& text, const std::string& folder_prefix) {
     std::string result;
     for (char c : text) {
         if (c == '@') {
@@ -239,6 +242,10 @@ std::string with_folder(const std::string& text, const std::string& folder_prefi
             result += c;
         }
     }
+    const std::string marker = "{huge verdict}";
+    result.replace(result.find(marker), marker.size(),
+                   sizeof(void*) == 4 ? "-3, refuses the file"
+                                      : "no verdict: its BGRA buffer is over this tool's limit");
     return result;
 }
 
@@ -252,7 +259,7 @@ TEST(InfoTextReport, OneFileOfEachKindThenTheSummary) {
     const program_run run = run_info(arguments);
     const std::string prefix =
         folder.path("mono.bmp").substr(0, folder.path("mono.bmp").size() - 8);
-    EXPECT_EQ(run.out, with_folder(expected_report, prefix));
+    EXPECT_EQ(run.out, expanded(expected_report, prefix));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
 }

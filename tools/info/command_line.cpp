@@ -79,10 +79,11 @@ reason comes from its headers and its size alone, and the JSON says
 "load_attempted": false. Headers are read, never whole files, to explain.
 
 read_BMP_image is asked as a host asks it: read_BMP_image_header, then a load
-in BGRA into a buffer of the size bmp_image_size gives (under the same limit).
-Its status is the verdict: 0 it decodes every pixel, -2 the file ends inside
-its palette or pixels (what it holds is decoded), -3 it refuses the file, -1
-the file cannot be opened. The exit status does not depend on it.
+in BGRA into a buffer of the size bmp_image_size gives. Its status is the
+verdict: 0 it decodes every pixel, -2 the file ends inside its palette or
+pixels (what it holds is decoded), -3 it refuses the file, -1 the file cannot
+be opened. A buffer over the same limit is not given: no verdict. The exit
+status does not depend on it.
 
 JSON keys, always in this order: file, header_status, load_status, message,
 reason, width, height, depth, compression, header_size, buffer_bytes, layout,
@@ -90,7 +91,7 @@ explanation, load_attempted, header_message, header_kind, compression_code,
 file_size, stored_file_size, pixel_offset, planes, image_size,
 x_pixels_per_metre, y_pixels_per_metre, colours_used, colours_important,
 palette_entries, image_status. A value that is unknown is null; image_status
-is null when the file loads (reason ok) or read_BMP_image was not called.
+is null when the file loads (reason ok) or there is no verdict.
 
 Exit status: 0 when every file loads (reason ok); 1 when any does not, when a
 folder cannot be read to the end, or when no file was found; 2 for a usage

@@ -4,7 +4,7 @@
 // verdict on the file: 0 when it decodes every pixel.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "library_calls.h"
@@ -14,9 +14,12 @@ namespace tavbmp::info {
 
 struct image_results {
     bmp_status header_status = 0;  // read_BMP_image_header's
+    // loaded: `status` is the verdict; over_limit: the load asked for a
+    // buffer larger than largest_load_buffer (-4 without one); no_memory: the
+    // buffer could not be allocated, and the load was not called.
     load_state load = load_state::loaded;
-    std::uint64_t bytes = 0;  // the BGRA buffer given, when loaded
-    bmp_status status = 0;    // read_BMP_image's, when loaded
+    std::size_t bytes = 0;  // the BGRA buffer given
+    bmp_status status = 0;  // read_BMP_image's
 };
 
 // The converting reader never prints, so nothing is caught.

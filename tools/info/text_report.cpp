@@ -112,8 +112,8 @@ std::string buffer_words(const library_results& results) {
 std::string image_reader_words(const image_results& image) {
     switch (image.load) {
         case load_state::loaded: break;
-        case load_state::over_limit: return "not called: its BGRA buffer is over this tool's limit";
-        case load_state::no_memory: return "not called: no memory for its BGRA buffer";
+        case load_state::over_limit: return "no verdict: its BGRA buffer is over this tool's limit";
+        case load_state::no_memory: return "no verdict: no memory for its BGRA buffer";
     }
     std::string words;
     switch (image.status) {

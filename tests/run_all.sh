@@ -16,6 +16,14 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# The Python package against the library just built, with Debian's
+# interpreter and packages (another python3 may come first on PATH): its
+# pytest suite, which also runs examples/python and the offline pip install,
+# then the Python benchmark's short mode, which checks every contender's pixels.
+stage "Python package: pytest suite, examples and benchmark check against build/libtavbmp.so.1"
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 bench/python/bench_python.py --short
+
 # The 32-bit Windows DLL, built with MinGW-w64 and tested under Wine (in the
 # build folder's own Wine prefix). Needs the cross compiler and 32-bit Wine.
 stage "Windows DLL, 32-bit: export table and test suite under Wine"

@@ -20,7 +20,7 @@ def main(arguments):
         print(f"cannot read {source}: {error}", file=sys.stderr)
         return 1
     lighter = np.minimum(pixels.astype(np.uint16) * 5 // 4, 255).astype(np.uint8)
-    mirrored = lighter[:, ::-1]  # a view; write() copies it once, as its rows are reversed
+    mirrored = lighter[:, ::-1]  # a view whose rows run right to left: write() copies it once
     tavbmp.write(target, mirrored, dpi=dpi)
     return 0
 

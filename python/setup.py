@@ -104,7 +104,7 @@ def _digest(data: bytes) -> str:
 
 
 commands = {"build_py": BuildWithVersion}
-if importlib.util.find_spec("wheel") is None and importlib.util.find_spec("setuptools.command.bdist_wheel") is None:
+if not any(importlib.util.find_spec(module) for module in ("wheel", "setuptools.command.bdist_wheel")):
     commands["bdist_wheel"] = PureWheel
 
 setup(version=VERSION, cmdclass=commands)

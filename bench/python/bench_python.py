@@ -10,16 +10,21 @@ files once, and fails on a wrong one, never on a time.
 
 Contenders (each as a program uses it):
   C        the library's function called directly (through ctypes: about a
-           microsecond a call): malloc(), read_BMP_image() and free() for a
-           read, as a C program does for each image it loads; save_BMP_image()
-           from the array's memory; read_BMP_file_bounded() and save_bmp()
-           of packed bits at 1 bit
+           microsecond a call): read_BMP_image() into a new buffer, allocated
+           as NumPy allocates the package's arrays (so that both take the same
+           page faults); save_BMP_image() from the array's memory;
+           read_BMP_file_bounded() and save_bmp() of packed bits at 1 bit.
+           "C, reused buffer" loads into one buffer whose pages are in place:
+           the library's work alone, without the cost of new memory
   tavbmp   tavbmp.read(path, layout), tavbmp.write(path, array)
   Pillow   numpy.asarray(Image.open(path)); Image.fromarray(array).save(path)
+           (at 1 bit with the array inverted both ways: Pillow's True is white)
   OpenCV   cv2.imread and cv2.imwrite, with the conversion between BGR and
            RGB (cv2.cvtColor) a program that works in RGB needs; 1-bit
            files read as grey and compared with 0 (OpenCV writes no 1-bit BMP)
-  imageio  imageio.v3.imread(path), imageio.v3.imwrite(path, array)
+  imageio  imageio.imread(path), imageio.imwrite(path, array) (through
+           Pillow); 1-bit files read as grey and compared with 0 (it
+           writes no 1-bit file)
 
 Usage: python3 bench/python/bench_python.py [--short] [--rounds N] [--dir FOLDER]
            [--only NAME] [--cpu-time]
@@ -57,9 +62,9 @@ try:
 except ImportError:
     cv2 = None
 try:
-    import imageio.v3 as iio
+    import imageio  # Debian 12 has 2.4: imread and imwrite, no imageio.v3
 except ImportError:
-    iio = None
+    imageio = None
 
 BMP_LAYOUT_RGB = 3
 # (name, width, height, bits): the sizes the goals name, or small ones with --short.
@@ -69,7 +74,7 @@ GOAL_RATIO = 1.1  # tavbmp / C, for the 24-bit images
 
 
 class CLibrary:
-    """The C functions the baseline calls, and the C allocator."""
+    """The C functions the baseline calls."""
 
     def __init__(self, path: str):
         library = ctypes.CDLL(path)
@@ -84,26 +89,27 @@ class CLibrary:
         self.save_image.argtypes = [name, pointer, int32, int32, int32, int32, int32]
         self.save_bmp = library.save_bmp
         self.save_bmp.argtypes = [name, pointer, int32, int32, int32, int32, int32]
-        libc = ctypes.CDLL(None)
-        self.malloc, self.free = libc.malloc, libc.free
-        self.malloc.restype, self.malloc.argtypes = ctypes.c_void_p, [ctypes.c_size_t]
-        self.free.argtypes = [ctypes.c_void_p]
 
-    def load(self, path: bytes, width: int, height: int, bits: int, keep: bool = False) -> np.ndarray | None:
-        """What a C program does for each image: malloc, load, free; with
-        keep, a copy of the pixels is returned to be checked."""
+    @staticmethod
+    def buffer_size(width: int, height: int, bits: int) -> int:
+        return width * height * 3 if bits == 24 else (width + 7) // 8 * height
+
+    def load(self, path: bytes, width: int, height: int, bits: int, buffer: np.ndarray | None = None):
+        """The library's load into `buffer`, or into a new one allocated as
+        NumPy allocates the package's arrays (both then take the same page
+        faults); RGB, or packed bits at 1 bit."""
+        if buffer is None:
+            buffer = np.empty(self.buffer_size(width, height, bits), np.uint8)
         w, h = ctypes.c_int32(), ctypes.c_int32()
-        size = width * height * 3 if bits == 24 else (width + 7) // 8 * height
-        buffer = self.malloc(size)
         if bits == 24:
-            status = self.read_image(path, buffer, size, ctypes.byref(w), ctypes.byref(h), BMP_LAYOUT_RGB, 0)
+            status = self.read_image(path, buffer.ctypes.data, buffer.size, ctypes.byref(w), ctypes.byref(h),
+                                     BMP_LAYOUT_RGB, 0)
         else:
-            status = self.read_bounded(path, buffer, size, ctypes.byref(w), ctypes.byref(h))
-        pixels = np.ctypeslib.as_array((ctypes.c_uint8 * size).from_address(buffer)).copy() if keep else None
-        self.free(buffer)
+            status = self.read_bounded(path, buffer.ctypes.data, buffer.size, ctypes.byref(w),
+                                       ctypes.byref(h))
         if status != 0:
             raise RuntimeError(f"the C call returned {status}")
-        return pixels
+        return buffer
 
 
 def make_image(width: int, height: int, bits: int) -> np.ndarray:
@@ -130,11 +136,16 @@ def contenders(c: CLibrary, picture: np.ndarray, bits: int):
         if status != 0:
             raise RuntimeError(f"the C call returned {status}")
 
+    reused = np.ones(c.buffer_size(width, height, bits), np.uint8)  # its pages already in place
     table = {
         "C": (lambda path: c.load(bytes(path), width, height, bits), c_write),
+        "C, reused buffer": (lambda path: c.load(bytes(path), width, height, bits, reused), None),
         "tavbmp": (lambda path: tavbmp.read(path, layout), lambda path: tavbmp.write(path, picture, dpi=300)),
     }
-    if Image is not None:
+    if Image is not None and bits == 1:
+        table["Pillow"] = (lambda path: ~np.asarray(Image.open(path)),
+                           lambda path: Image.fromarray(~picture).save(path))
+    elif Image is not None:
         table["Pillow"] = (lambda path: np.asarray(Image.open(path)),
                            lambda path: Image.fromarray(picture).save(path))
     if cv2 is not None:
@@ -143,8 +154,10 @@ def contenders(c: CLibrary, picture: np.ndarray, bits: int):
         else:
             table["OpenCV"] = (lambda path: cv2.cvtColor(cv2.imread(str(path)), cv2.COLOR_BGR2RGB),
                                lambda path: cv2.imwrite(str(path), cv2.cvtColor(picture, cv2.COLOR_RGB2BGR)))
-    if iio is not None:
-        table["imageio"] = (lambda path: iio.imread(path), lambda path: iio.imwrite(path, picture))
+    if imageio is not None and bits == 1:
+        table["imageio"] = (lambda path: imageio.imread(path) == 0, None)  # it writes no 1-bit file
+    elif imageio is not None:
+        table["imageio"] = (lambda path: imageio.imread(path), lambda path: imageio.imwrite(path, picture))
     return table
 
 
@@ -153,22 +166,25 @@ def check(name: str, operations, c: CLibrary, picture: np.ndarray, bits: int, fo
     does not give them (a peer that writes no such file) is left out."""
     read, write = operations
     height, width = picture.shape[:2]
-    if name == "C":
-        pixels = c.load(bytes(folder / "source.bmp"), width, height, bits, keep=True)
+    pixels = read(folder / "source.bmp")
+    if name.startswith("C"):
         pixels = (np.unpackbits(pixels.reshape(height, -1), axis=1, count=width).astype(bool) if bits == 1
                   else pixels.reshape(picture.shape))
-    else:
-        pixels = read(folder / "source.bmp")
     if not np.array_equal(np.asarray(pixels), picture):
         raise SystemExit(f"{name} read other pixels than were saved")
     if write is None:
         return read, None
     target = folder / f"check-{name}.bmp"
-    write(target)
-    same_depth = tavbmp.header(target).bits_per_pixel == bits
-    back = tavbmp.read(target, "MONO" if bits == 1 else "RGB") if same_depth else None
-    target.unlink()
-    if back is None or not np.array_equal(back, picture):
+    try:
+        write(target)
+        same_depth = tavbmp.header(target).bits_per_pixel == bits
+        saved = tavbmp.read(target, "MONO" if bits == 1 else "RGB") if same_depth else None
+    except Exception as error:  # a peer that cannot save these pixels
+        saved = error
+    target.unlink(missing_ok=True)
+    if not isinstance(saved, np.ndarray) or not np.array_equal(saved, picture):
+        if name in ("C", "tavbmp"):
+            raise SystemExit(f"{name} saved other pixels than it was given: {saved}")
         print(f"  ({name} saves no {bits}-bit file of these pixels: its save is left out)")
         return read, None
     return read, write
@@ -187,7 +203,8 @@ def run_image(label: str, width: int, height: int, bits: int, rounds: int, folde
     operations = {name: check(name, pair, c, picture, bits, folder)
                   for name, pair in contenders(c, picture, bits).items()}
     times = {(name, op): [] for name in operations for op in ("read", "write")}
-    order = [(name, op) for name, pair in operations.items() for op, call in zip(("read", "write"), pair) if call]
+    order = [(name, op) for name, pair in operations.items()
+             for op, call in zip(("read", "write"), pair) if call]
     shuffle = random.Random(1)
     for _ in range(rounds):
         shuffle.shuffle(order)
@@ -221,28 +238,32 @@ def report(rows) -> None:
         tavbmp_ms = next(row[4] for row in same_case if row[3] == "tavbmp")
         goal = met = ""
         if name == "tavbmp":
-            peers = [row[4] for row in same_case if row[3] not in ("C", "tavbmp")]
+            peers = [row[4] for row in same_case if row[3] != "tavbmp" and not row[3].startswith("C")]
             goal = f"<= {GOAL_RATIO} x C, < peers" if bits == 24 else "< peers"
-            met = "yes" if (ratio <= GOAL_RATIO or bits != 24) and all(tavbmp_ms < peer for peer in peers) else "NO"
+            faster = all(tavbmp_ms < peer for peer in peers)
+            met = "yes" if (ratio <= GOAL_RATIO or bits != 24) and faster else "NO"
         print(f"| {label} | {bits} | {op} | {name} | {milliseconds:.3g} | {ratio:.2f} | "
               f"{milliseconds / tavbmp_ms:.2f} | {goal} | {met} |")
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("--short", action="store_true", help="small images, 3 rounds: a check that runs in seconds")
+    parser.add_argument("--short", action="store_true",
+                        help="small images, 3 rounds: a check that runs in seconds")
     parser.add_argument("--rounds", type=int, help="rounds (default 11, or 3 with --short)")
-    parser.add_argument("--dir", type=pathlib.Path, help="folder of the files (default /dev/shm, else the temp folder)")
+    parser.add_argument("--dir", type=pathlib.Path,
+                        help="folder of the files (default /dev/shm, else the temp folder)")
     parser.add_argument("--only", help="only the images whose name starts so")
-    parser.add_argument("--cpu-time", action="store_true", help="time the thread's processor time, not the clock")
+    parser.add_argument("--cpu-time", action="store_true",
+                        help="time the process's processor time (every thread), not the clock")
     options = parser.parse_args()
     rounds = options.rounds or (3 if options.short else 11)
     parent = options.dir or (pathlib.Path("/dev/shm") if pathlib.Path("/dev/shm").is_dir() else None)
-    clock = time.thread_time if options.cpu_time else time.perf_counter
+    clock = time.process_time if options.cpu_time else time.perf_counter
     c = CLibrary(tavbmp.library_path)
     print(f"tavbmp {tavbmp.__version__} ({tavbmp.library_path}), NumPy {np.__version__}, "
           f"Pillow {Image.__version__ if Image else '-'}, "
-          f"OpenCV {cv2.__version__ if cv2 else '-'}, imageio {iio and __import__('imageio').__version__ or '-'}; "
+          f"OpenCV {cv2.__version__ if cv2 else '-'}, imageio {imageio.__version__ if imageio else '-'}; "
           f"{rounds} rounds, {'processor' if options.cpu_time else 'clock'} time, medians")
     rows = []
     with tempfile.TemporaryDirectory(prefix="tavbmp-bench-", dir=parent) as folder:

@@ -12,6 +12,8 @@ fields, OS/2 and top-down files) in the layouts RGB, BGR, RGBA, BGRA, GRAY,
 and MONO (1-bit files as bool arrays, True = black). write() saves bool
 arrays at 1 bit, uint8 arrays of one, three and four channels at 8, 24 and
 32 bits. Calls release the GIL: threads decode and save on every core.
+read() refuses images of more than MAX_PIXELS pixels unless told otherwise
+(max_pixels=None), as a file of a few bytes may claim gigabytes.
 Errors: OSError for files that cannot be opened or saved, tavbmp.BMPError
 (a ValueError) for data that is not a BMP tavbmp decodes.
 """
@@ -19,9 +21,9 @@ Errors: OSError for files that cannot be opened or saved, tavbmp.BMPError
 from ._errors import BMPError
 from ._layouts import NAMES as LAYOUTS
 from ._library import library_path
-from ._reading import Header, decode, header, read
+from ._reading import MAX_PIXELS, Header, decode, header, read
 from ._version import __version__
 from ._writing import encode, write
 
-__all__ = ["BMPError", "Header", "LAYOUTS", "decode", "encode", "header", "library_path", "read", "write",
-           "__version__"]
+__all__ = ["BMPError", "Header", "LAYOUTS", "MAX_PIXELS", "decode", "encode", "header", "library_path",
+           "read", "write", "__version__"]

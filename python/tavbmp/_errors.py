@@ -69,7 +69,10 @@ def status_error(status: int, filename=None, data=None, image: np.ndarray | None
             "(the error's image attribute holds what was decoded)"
         )
     elif status == _library.BMP_ERR_FORMAT:
-        head, total = (bytes(data[:_LARGEST_HEADERS]), len(data)) if data is not None else _file_start(filename)
+        if data is not None:
+            head, total = bytes(data[:_LARGEST_HEADERS]), len(data)
+        else:
+            head, total = _file_start(filename)
         text = _refusal(head, total)
     elif status == _library.BMP_ERR_CAPACITY:
         text = "the file changed size every time it was read"

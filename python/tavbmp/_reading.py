@@ -18,6 +18,11 @@ Source = Union[FileName, BytesLike]
 # A file replaced by a larger image between the size query and the load
 # returns -4 with nothing placed: it is read again, this many times in all.
 _LOAD_ATTEMPTS = 3
+# A BMP header may claim any size, and RLE codes may leave the whole image
+# undefined, so a file of a few bytes can ask for gigabytes. Beyond this many
+# pixels (16384 x 16384, 768 MiB in RGB) read() refuses unless told otherwise,
+# as Pillow refuses images past about 179 million pixels.
+MAX_PIXELS = 2**28
 
 
 class Header(NamedTuple):
@@ -41,7 +46,7 @@ def _data_bytes(data: BytesLike) -> np.ndarray:
     they lie in one piece, one copy in order otherwise."""
     try:
         return np.frombuffer(data, dtype=np.uint8)
-    except ValueError:  # not contiguous
+    except (ValueError, BufferError):  # not contiguous
         return np.frombuffer(memoryview(data).tobytes(), dtype=np.uint8)
     except TypeError:
         raise TypeError(
@@ -56,7 +61,9 @@ def _split_source(source: Source) -> tuple[FileName | None, np.ndarray | None]:
     bytes are a file name unless they are empty or hold a NUL byte: a name
     cannot, and every BMP header does.
     """
-    if isinstance(source, (str, os.PathLike)) or (isinstance(source, bytes) and source and b"\0" not in source):
+    if isinstance(source, (str, os.PathLike)):
+        return source, None
+    if isinstance(source, bytes) and source and b"\0" not in source:
         return source, None
     try:
         return None, _data_bytes(source)
@@ -67,6 +74,16 @@ def _split_source(source: Source) -> tuple[FileName | None, np.ndarray | None]:
         ) from None
 
 
+def _check_size(width: int, height: int, max_pixels: int | None, filename) -> None:
+    if max_pixels is not None and width * height > max_pixels:
+        raise _errors.BMPError(
+            _library.BMP_ERR_FORMAT,
+            f"{_errors.describe(filename)}: an image of {width} x {height} pixels, more than "
+            f"max_pixels ({max_pixels}); pass a larger max_pixels, or None, to read it (status -3)",
+            filename,
+        )
+
+
 def _converting_reader(filename: FileName | None, data: np.ndarray | None):
     """read_BMP_image or read_BMP_image_mem, bound to the file or the bytes."""
     if filename is not None:
@@ -75,7 +92,7 @@ def _converting_reader(filename: FileName | None, data: np.ndarray | None):
     return lambda *image: _library.calls.read_BMP_image_mem(data.ctypes.data, data.size, *image)
 
 
-def _read_converted(filename, data, layout_code: int, channels: int) -> np.ndarray:
+def _read_converted(filename, data, layout_code: int, channels: int, max_pixels: int | None) -> np.ndarray:
     read_image = _converting_reader(filename, data)
     width, height = ctypes.c_int32(), ctypes.c_int32()
     for _ in range(_LOAD_ATTEMPTS):
@@ -85,6 +102,7 @@ def _read_converted(filename, data, layout_code: int, channels: int) -> np.ndarr
             return np.empty(_layouts.image_shape(height.value, width.value, channels), np.uint8)
         if status != BMP_ERR_CAPACITY:
             break
+        _check_size(width.value, height.value, max_pixels, filename)
         image = np.empty(_layouts.image_shape(height.value, width.value, channels), np.uint8)
         asked = image.shape
         status = read_image(image.ctypes.data, image.nbytes, ctypes.byref(width), ctypes.byref(height),
@@ -124,7 +142,7 @@ def _header_record(filename, data) -> _library.BmpInfo:
     return info
 
 
-def _read_mono(filename, data) -> np.ndarray:
+def _read_mono(filename, data, max_pixels: int | None) -> np.ndarray:
     # The 1-bit reader of read_BMP_file prints a line on some failures when it
     # reads a file; its memory form is silent, and 1-bit files are small.
     if filename is not None:
@@ -138,6 +156,7 @@ def _read_mono(filename, data) -> np.ndarray:
             "(read this one as GRAY or RGB)",
             filename,
         )
+    _check_size(info.width, info.height, max_pixels, filename)
     row_bytes = (info.width + 7) // 8
     packed = np.zeros((info.height, row_bytes), np.uint8)
     width, height = ctypes.c_int32(), ctypes.c_int32()
@@ -159,7 +178,7 @@ def _read_mono(filename, data) -> np.ndarray:
     raise _errors.status_error(status, filename, data)
 
 
-def read(source: Source, layout: str = "RGB") -> np.ndarray:
+def read(source: Source, layout: str = "RGB", max_pixels: int | None = MAX_PIXELS) -> np.ndarray:
     """Read a BMP image from a file, or from the bytes of one, into a NumPy array.
 
     source  a file name (str, bytes or os.PathLike), or a bytes-like object
@@ -168,6 +187,9 @@ def read(source: Source, layout: str = "RGB") -> np.ndarray:
             NUL byte, as every BMP file does and no name can (decode()
             always takes data)
     layout  "RGB", "BGR", "RGBA", "BGRA", "GRAY" or "MONO"
+    max_pixels  the most pixels (width x height) an image may have, None for
+            any: a header can claim any size, and a file of a few bytes ask
+            for gigabytes (default tavbmp.MAX_PIXELS, 2^28)
 
     Returns a new C-contiguous array, top row first, whatever order the file
     stores its rows in: uint8 (height, width, 3) for RGB and BGR,
@@ -181,21 +203,23 @@ def read(source: Source, layout: str = "RGB") -> np.ndarray:
     name) when the file cannot be opened; tavbmp.BMPError (a ValueError) when
     it is not a BMP tavbmp decodes or ends too soon (its .status is the
     library's code, its .image for a file cut short holds what was decoded);
-    ValueError for an unknown layout, or MONO asked of a file that is not
-    1-bit or is stored top-down.
+    BMPError also for MONO asked of a file that is not 1-bit or is stored
+    top-down, and for an image of more than max_pixels; ValueError for an
+    unknown layout.
     """
     name = _layouts.layout_name(layout)
     filename, data = _split_source(source)
     if name == "MONO":
-        return _read_mono(filename, data)
-    return _read_converted(filename, data, *_layouts.CONVERTED[name])
+        return _read_mono(filename, data, max_pixels)
+    return _read_converted(filename, data, *_layouts.CONVERTED[name], max_pixels)
 
 
-def decode(data: BytesLike, layout: str = "RGB") -> np.ndarray:
+def decode(data: BytesLike, layout: str = "RGB", max_pixels: int | None = MAX_PIXELS) -> np.ndarray:
     """Decode the bytes of a BMP file held in memory: read() of a bytes-like object.
 
     data    bytes, bytearray, memoryview or a NumPy array holding a BMP file
     layout  "RGB", "BGR", "RGBA", "BGRA", "GRAY" or "MONO"
+    max_pixels  the most pixels an image may have, None for any
 
     Returns and raises what read() does (no OSError: there is no file).
     """
@@ -204,8 +228,8 @@ def decode(data: BytesLike, layout: str = "RGB") -> np.ndarray:
     name = _layouts.layout_name(layout)
     data = _data_bytes(data)
     if name == "MONO":
-        return _read_mono(None, data)
-    return _read_converted(None, data, *_layouts.CONVERTED[name])
+        return _read_mono(None, data, max_pixels)
+    return _read_converted(None, data, *_layouts.CONVERTED[name], max_pixels)
 
 
 def header(source: Source) -> Header:

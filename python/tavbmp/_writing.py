@@ -69,7 +69,8 @@ def _pixels(array, layout: str | None) -> _Pixels:
     layout_code, pixel_bytes = _layout_of(array, layout)
     height, width = array.shape[:2]
     if height > _INT32_MAX or width > _INT32_MAX:
-        raise ValueError(f"cannot save an image of {width} x {height} pixels: a BMP file holds 2^31 - 1 at most")
+        raise ValueError(f"cannot save an image of {width} x {height} pixels: "
+                         "a BMP file holds 2^31 - 1 a side at most")
     if layout_code is None:
         # 1-bit rows: a pixel a bit, leftmost in the most significant bit, 1 = black.
         packed = np.packbits(array, axis=1)
@@ -111,7 +112,8 @@ def write(target: FileName, array: np.ndarray, dpi: int = 96, layout: str | None
     name = _library.file_name(os.fspath(target))
     address = pixels.array.ctypes.data
     if pixels.layout_code is None:
-        status = _library.calls.save_bmp(name, address, pixels.width, pixels.height, dots_per_inch, 1, pixels.stride)
+        status = _library.calls.save_bmp(name, address, pixels.width, pixels.height, dots_per_inch, 1,
+                                         pixels.stride)
     else:
         status = _library.calls.save_BMP_image(name, address, pixels.width, pixels.height, dots_per_inch,
                                                pixels.layout_code, pixels.stride)
@@ -141,7 +143,8 @@ def encode(array: np.ndarray, dpi: int = 96, layout: str | None = None) -> bytes
             return _library.calls.save_bmp_mem(out, capacity, ctypes.byref(size), address, pixels.width,
                                                pixels.height, dots_per_inch, 1, pixels.stride)
         return _library.calls.save_BMP_image_mem(out, capacity, ctypes.byref(size), address, pixels.width,
-                                                 pixels.height, dots_per_inch, pixels.layout_code, pixels.stride)
+                                                 pixels.height, dots_per_inch, pixels.layout_code,
+                                                 pixels.stride)
 
     size = ctypes.c_size_t()
     status = save(None, 0, size)  # a capacity of 0 asks for the size

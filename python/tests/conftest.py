@@ -22,6 +22,12 @@ if "TAVBMP_LIBRARY" not in os.environ and (CHECKOUT / "build" / "libtavbmp.so.1"
 
 import tavbmp  # noqa: E402  (after the library is chosen)
 
+# The corpora's images past 16 million pixels are hostile headers in files of
+# a few hundred bytes, their pixels undefined: the corpus tests read with this
+# max_pixels, so that those show the refusal (as the default does past 2^28)
+# instead of filling gigabytes with zeros.
+CORPUS_MAX_PIXELS = 2**24
+
 # BMP_LAYOUT_ codes of tavbmp.h and bytes a pixel, written out again here so
 # that the tests do not take them from the package they check.
 LAYOUT_CODES = {"GRAY": (1, 1), "BGR": (2, 3), "RGB": (3, 3), "BGRA": (4, 4), "RGBA": (5, 4)}
@@ -54,27 +60,32 @@ class COracle:
         self.library.read_BMP_image_header_mem.argtypes = [pointer, size, ctypes.c_void_p]
 
     def read_image(self, path: pathlib.Path, layout: str):
-        """(status, pixels as a (height, width * bytes a pixel) uint8 array or None)."""
+        """(status, pixels as a (height, width * bytes a pixel) uint8 array or None);
+        -3 for an image past CORPUS_MAX_PIXELS, which the package refuses so."""
         code, pixel_bytes = LAYOUT_CODES[layout]
         width, height = ctypes.c_int32(), ctypes.c_int32()
         status = self.library.read_BMP_image(bytes(path), None, 0, ctypes.byref(width), ctypes.byref(height),
                                              code, 0)
+        if status == -4 and width.value * height.value > CORPUS_MAX_PIXELS:
+            return -3, None
         if status != -4:
             return status, None
         buffer = np.zeros(self.library.bmp_image_size(width, height, code, 0), np.uint8)
-        status = self.library.read_BMP_image(bytes(path), buffer.ctypes.data, buffer.size, ctypes.byref(width),
-                                             ctypes.byref(height), code, 0)
+        status = self.library.read_BMP_image(bytes(path), buffer.ctypes.data, buffer.size,
+                                             ctypes.byref(width), ctypes.byref(height), code, 0)
         return status, buffer.reshape(height.value, width.value * pixel_bytes)
 
-    def read_mono(self, data: bytes):
+    def read_mono(self, data: memoryview):
         """(status, rows of (width + 7) / 8 bytes, 1 = black) of the classic reader."""
+        data = bytes(data)
         width, height = ctypes.c_int32(), ctypes.c_int32()
-        status = self.library.read_BMP_file_mem(data, len(data), None, 0, ctypes.byref(width), ctypes.byref(height))
+        status = self.library.read_BMP_file_mem(data, len(data), None, 0, ctypes.byref(width),
+                                                ctypes.byref(height))
         if status != -4:
             return status, None
         rows = np.zeros((height.value, (width.value + 7) // 8), np.uint8)
-        status = self.library.read_BMP_file_mem(data, len(data), rows.ctypes.data, rows.size, ctypes.byref(width),
-                                                ctypes.byref(height))
+        status = self.library.read_BMP_file_mem(data, len(data), rows.ctypes.data, rows.size,
+                                                ctypes.byref(width), ctypes.byref(height))
         return status, rows
 
     def header(self, path: pathlib.Path):

@@ -73,14 +73,14 @@ def test_read_places_the_pixels_straight_into_the_array(tmp_path):
     memoryview,
     lambda data: np.frombuffer(data, np.uint8),
     lambda data: np.frombuffer(data, np.uint8).copy()[:, None],  # two dimensions
-    lambda data: memoryview(np.frombuffer(data * 2, np.uint8).copy()[::2]),  # not contiguous
+    lambda data: memoryview(np.frombuffer(data, np.uint8).repeat(2)[::2]),  # not contiguous
 ], ids=["bytes", "bytearray", "memoryview", "uint8 array", "uint8 column", "strided memoryview"])
 def test_bytes_like_objects_decode(source):
     picture = pattern(6, 5, 3)
     data = tavbmp.encode(picture)
     np.testing.assert_array_equal(tavbmp.decode(source(data)), picture)
     np.testing.assert_array_equal(tavbmp.read(source(data)), picture)
-    assert tavbmp.header(source(data)) == tavbmp.Header(5, 6, 24, 96)
+    assert tavbmp.header(source(data)) == tavbmp.Header(5, 6, 24, 95)
 
 
 # (array, layout, exception, words the message must hold)

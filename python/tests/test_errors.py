@@ -2,6 +2,7 @@
 
 import errno
 import os
+import tracemalloc
 
 import numpy as np
 import pytest
@@ -24,7 +25,7 @@ _BAD_DATA = {
     "empty": (b"", "RGB", -3, "empty"),
     "not a BMP": (b"GIF89a\0\0 not a bitmap at all", "RGB", -3, "does not start with 'BM'"),
     "cut in its headers": (_COLOUR[:30], "RGB", -3, "ends inside the BMP headers"),
-    "embedded JPEG": (_patched(_COLOUR, 30, 4), "RGB", -3, "does not decode"),
+    "embedded PNG": (_patched(_COLOUR, 30, 5), "RGB", -3, "does not decode"),
     "cut in its pixels": (_COLOUR[:-50], "RGB", -2, "inside the palette or the pixels"),
     "MONO of a 24-bit file": (_COLOUR, "MONO", -3, "24-bit file"),
     "MONO of a top-down file": (_patched(_MONO, 22, -4), "MONO", -3, "top-down 1-bit file"),
@@ -85,7 +86,8 @@ _OS_ERRORS = {
                             errno.EISDIR),
     "write to a full disk": (lambda tmp: "/dev/full", lambda name: tavbmp.write(name, pattern(64, 64, 3)),
                              OSError, errno.ENOSPC),
-    "write MONO to a full disk": (lambda tmp: "/dev/full", lambda name: tavbmp.write(name, pattern(64, 64) > 9),
+    "write MONO to a full disk": (lambda tmp: "/dev/full",
+                                  lambda name: tavbmp.write(name, pattern(64, 64) > 9),
                                   OSError, errno.ENOSPC),
 }
 
@@ -94,8 +96,8 @@ _OS_ERRORS = {
 def test_files_that_cannot_be_opened_or_written_are_os_errors(case, tmp_path):
     name_of, call, exception, code = _OS_ERRORS[case]
     name = name_of(tmp_path)
-    if not os.path.exists(os.path.dirname(name) or "/") or (name == "/dev/full" and not os.path.exists(name)):
-        pytest.skip(f"{name} does not exist here")
+    if name == "/dev/full" and not os.path.exists(name):
+        pytest.skip("/dev/full, a disk that is always full, does not exist here")
     with pytest.raises(exception) as caught:
         call(name)
     assert caught.value.errno == code
@@ -159,3 +161,21 @@ def test_a_file_that_grows_at_every_query_is_a_bmp_error(tmp_path, monkeypatch):
     with pytest.raises(tavbmp.BMPError, match="changed size") as caught:
         tavbmp.read(path)
     assert caught.value.status == -4
+
+
+def test_an_image_past_max_pixels_is_refused_before_anything_is_allocated():
+    colour, mono = tavbmp.encode(pattern(4, 4, 3)), tavbmp.encode(pattern(4, 4) > 99)
+    for data, layout in ((colour, "RGB"), (mono, "MONO")):
+        assert tavbmp.decode(data, layout, max_pixels=16).shape[:2] == (4, 4)
+        with pytest.raises(tavbmp.BMPError, match=r"4 x 4 pixels, more than max_pixels \(15\)") as caught:
+            tavbmp.decode(data, layout, max_pixels=15)
+        assert caught.value.status == -3
+    # A header of 64 bytes may claim 2^30 pixels, 3 GiB in RGB.
+    claims_a_gigapixel = _patched(_patched(colour, 18, 2**15), 22, 2**15)
+    tracemalloc.start()
+    try:
+        with pytest.raises(tavbmp.BMPError, match="more than max_pixels"):
+            tavbmp.decode(claims_a_gigapixel)
+        assert tracemalloc.get_traced_memory()[1] < 2**20
+    finally:
+        tracemalloc.stop()

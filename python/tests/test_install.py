@@ -27,7 +27,8 @@ import importlib.metadata, pathlib
 files = {str(path) for path in importlib.metadata.files("tavbmp")}
 assert {"tavbmp/__init__.py", "tavbmp/py.typed", "tavbmp/_version.py"} <= files, files
 version_file = importlib.metadata.distribution("tavbmp").locate_file("tavbmp/_version.py")
-assert pathlib.Path(version_file).read_text().endswith('__version__ = "%s"\\n' % importlib.metadata.version("tavbmp"))
+version_line = '__version__ = "%s"\\n' % importlib.metadata.version("tavbmp")
+assert pathlib.Path(version_file).read_text().endswith(version_line)
 print(importlib.metadata.version("tavbmp"))
 """
 

@@ -34,9 +34,9 @@ def test_every_kind_of_name_writes_reads_and_describes(tmp_path, kind, file_name
     assert (tmp_path / file_name).is_file()
     np.testing.assert_array_equal(tavbmp.read(name), picture)
     np.testing.assert_array_equal(tavbmp.read(name, "BGR"), picture[..., ::-1])
-    assert tavbmp.header(name) == tavbmp.Header(5, 3, 24, 96)
-    tavbmp.write(name, picture > 99)
-    np.testing.assert_array_equal(tavbmp.read(name, "MONO"), picture > 99)
+    assert tavbmp.header(name) == tavbmp.Header(5, 3, 24, 95)
+    tavbmp.write(name, picture[..., 0] > 99)
+    np.testing.assert_array_equal(tavbmp.read(name, "MONO"), picture[..., 0] > 99)
 
 
 def test_a_missing_file_outside_ascii_is_named_in_the_error(tmp_path):

@@ -36,7 +36,8 @@ def test_help_shows_each_name_with_its_types(name):
 def _import_in_a_new_python(tmp_path, environment, package_folder=None):
     """tavbmp.library_path printed by another interpreter, or its ImportError."""
     code = "import tavbmp; print(tavbmp.library_path)"
-    env = {key: value for key, value in os.environ.items() if key not in ("TAVBMP_LIBRARY", "LD_LIBRARY_PATH")}
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("TAVBMP_LIBRARY", "LD_LIBRARY_PATH")}
     env.update(environment, PYTHONPATH=str(package_folder or PACKAGE.parent))
     done = subprocess.run([sys.executable, "-c", code], env=env, cwd=tmp_path, capture_output=True, text=True)
     return done.stdout.strip() if done.returncode == 0 else done.stderr.strip().splitlines()[-1]
@@ -44,7 +45,9 @@ def _import_in_a_new_python(tmp_path, environment, package_folder=None):
 
 def _installed_copy(tmp_path, with_library):
     """The package as an installation holds it: a built version file, and the library beside it or not."""
-    copy = tmp_path / "site" / "tavbmp"
+    copy = tmp_path / ("site-with-library" if with_library else "site") / "tavbmp"
+    if copy.is_dir():
+        return copy.parent
     shutil.copytree(PACKAGE, copy, ignore=shutil.ignore_patterns("__pycache__"))
     (copy / "_version.py").write_text(f'__version__ = "{tavbmp.__version__}"\n')
     if with_library:
@@ -56,8 +59,7 @@ def _installed_copy(tmp_path, with_library):
 def test_the_library_is_looked_for_in_order(tmp_path):
     built = tavbmp.library_path
     beside = _installed_copy(tmp_path, with_library=True)
-    alone = tmp_path / "alone"
-    shutil.copytree(beside, alone, ignore=shutil.ignore_patterns("libtavbmp.so.1"))
+    alone = _installed_copy(tmp_path, with_library=False)
     # TAVBMP_LIBRARY first, even with a copy beside the package.
     assert _import_in_a_new_python(tmp_path, {"TAVBMP_LIBRARY": built}, beside) == built
     # Then the copy beside the package.
@@ -73,7 +75,7 @@ def test_the_library_is_looked_for_in_order(tmp_path):
     ({}, "was not found: install it"),
 ])
 def test_without_a_usable_library_the_import_says_how_to_get_one(tmp_path, environment, words):
-    if not environment and _import_in_a_new_python(tmp_path, {}, _installed_copy(tmp_path, False)).startswith("lib"):
-        pytest.skip("libtavbmp.so.1 is installed on this system")
     message = _import_in_a_new_python(tmp_path, environment, _installed_copy(tmp_path, False))
+    if not environment and message == "libtavbmp.so.1":
+        pytest.skip("libtavbmp.so.1 is installed on this system")
     assert message.startswith("ImportError:") and words in message

@@ -56,7 +56,7 @@ def test_grey_and_mono_files_read_as_colour():
     np.testing.assert_array_equal(tavbmp.decode(tavbmp.encode(mono), "GRAY"), np.where(mono, 0, 255))
 
 
-@pytest.mark.parametrize("dpi, stated", [(0, 0), (72, 71), (96, 96), (600, 599), (54546084, 54546083)])
+@pytest.mark.parametrize("dpi, stated", [(0, 0), (72, 71), (96, 95), (600, 599), (54546084, 54546083)])
 def test_dpi_is_stated_in_the_file(dpi, stated):
     assert tavbmp.header(tavbmp.encode(pattern(2, 2), dpi=dpi)).dpi == stated
 

@@ -16,7 +16,9 @@ class BMPError(ValueError):
 
     status    the library's code: -2 the data ends (or a read fails) inside
               the palette or the pixels; -3 not a BMP, a kind of BMP tavbmp
-              does not decode, invalid fields, or data cut inside its headers
+              does not decode, invalid fields, data cut inside its headers,
+              an image past max_pixels, or MONO of a file it does not take;
+              -4 a file that changed size at every attempt to read it
     filename  the file's name as given, or None for bytes in memory
     image     for -2, the image with the pixels decoded before the data
               ended (the rest are zero bytes); otherwise None
@@ -37,8 +39,11 @@ def describe(filename) -> str:
 _LARGEST_HEADERS = 14 + 124  # the file header and the largest information header
 
 
-def _refusal(head: bytes, total: int) -> str:
-    """Why the library refused data (-3), told from its first bytes and its length."""
+def _refusal(head: bytes, total: int | None) -> str:
+    """Why the library refused data (-3), told from its first bytes and its
+    length (None: the file could not be looked at again)."""
+    if total is None:
+        return "not a BMP file tavbmp decodes"
     if total == 0:
         return "it is empty, not a BMP file"
     if head[:2] != b"BM":
@@ -52,12 +57,12 @@ def _refusal(head: bytes, total: int) -> str:
     )
 
 
-def _file_start(filename) -> tuple[bytes, int]:
+def _file_start(filename) -> tuple[bytes, int | None]:
     try:
         with open(filename, "rb") as file:
             return file.read(_LARGEST_HEADERS), os.fstat(file.fileno()).st_size
     except OSError:
-        return b"", 0
+        return b"", None
 
 
 def status_error(status: int, filename=None, data=None, image: np.ndarray | None = None) -> BMPError:

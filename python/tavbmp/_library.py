@@ -127,7 +127,7 @@ def last_error() -> int:
     return ctypes.get_last_error() if WINDOWS else ctypes.get_errno()
 
 
-def file_name(name: str | bytes) -> str | bytes:
+def file_name(name: str | bytes | os.PathLike) -> str | bytes:
     """A name as the file functions take it: UTF-16 on Windows, bytes elsewhere."""
     converted = os.fsdecode(name) if WINDOWS else os.fsencode(name)
     # C would end the name at the first NUL and open another file.

@@ -178,6 +178,13 @@ def _read_mono(filename, data, max_pixels: int | None) -> np.ndarray:
     raise _errors.status_error(status, filename, data)
 
 
+def _read(filename, data, layout: str, max_pixels: int | None) -> np.ndarray:
+    name = _layouts.layout_name(layout)
+    if name == "MONO":
+        return _read_mono(filename, data, max_pixels)
+    return _read_converted(filename, data, *_layouts.CONVERTED[name], max_pixels)
+
+
 def read(source: Source, layout: str = "RGB", max_pixels: int | None = MAX_PIXELS) -> np.ndarray:
     """Read a BMP image from a file, or from the bytes of one, into a NumPy array.
 
@@ -207,11 +214,8 @@ def read(source: Source, layout: str = "RGB", max_pixels: int | None = MAX_PIXEL
     top-down, and for an image of more than max_pixels; ValueError for an
     unknown layout.
     """
-    name = _layouts.layout_name(layout)
     filename, data = _split_source(source)
-    if name == "MONO":
-        return _read_mono(filename, data, max_pixels)
-    return _read_converted(filename, data, *_layouts.CONVERTED[name], max_pixels)
+    return _read(filename, data, layout, max_pixels)
 
 
 def decode(data: BytesLike, layout: str = "RGB", max_pixels: int | None = MAX_PIXELS) -> np.ndarray:
@@ -225,11 +229,7 @@ def decode(data: BytesLike, layout: str = "RGB", max_pixels: int | None = MAX_PI
     """
     if isinstance(data, (str, os.PathLike)):
         raise TypeError("decode() takes the bytes of a BMP file; read() takes a file name")
-    name = _layouts.layout_name(layout)
-    data = _data_bytes(data)
-    if name == "MONO":
-        return _read_mono(None, data, max_pixels)
-    return _read_converted(None, data, *_layouts.CONVERTED[name], max_pixels)
+    return _read(None, _data_bytes(data), layout, max_pixels)
 
 
 def header(source: Source) -> Header:

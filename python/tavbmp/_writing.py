@@ -59,7 +59,7 @@ def _rows_in_place(array: np.ndarray, row_bytes: int) -> bool:
     height, width = array.shape[:2]
     if array.ndim == 3 and array.strides[2] != 1:
         return False
-    if width > 1 and array.strides[1] != array.itemsize * (array.shape[2] if array.ndim == 3 else 1):
+    if width > 1 and array.strides[1] != (array.shape[2] if array.ndim == 3 else 1):
         return False
     return height <= 1 or (abs(array.strides[0]) >= row_bytes and abs(array.strides[0]) <= _INT32_MAX)
 
@@ -100,7 +100,8 @@ def write(target: FileName, array: np.ndarray, dpi: int = 96, layout: str | None
               uint8 (height, width, 4)      32-bit with alpha, from RGBA (or "BGRA")
             Any array whose rows each lie in one piece (a crop, rows in
             reverse order) is saved where it is; others are copied once.
-    dpi     the resolution the file states, in dots per inch
+    dpi     the resolution the file states, in dots per inch (stored as
+            pixels per metre, so header() reads 300 back as 299)
     layout  None, or the layout that names the array's channels
 
     Raises TypeError or ValueError for an array of another dtype or shape,

@@ -35,6 +35,7 @@ default build's (build/libtavbmp.so.1) is used when there is one.
 from __future__ import annotations
 
 import argparse
+import concurrent.futures
 import ctypes
 import os
 import pathlib
@@ -246,6 +247,26 @@ def report(rows) -> None:
               f"{milliseconds / tavbmp_ms:.2f} | {goal} | {met} |")
 
 
+def thread_scaling(folder: pathlib.Path, files: int, rounds: int) -> None:
+    """Reads the same files one after another and from a pool of a thread per
+    processor core: with the GIL released in the library's calls, the pool
+    reads them that many times as fast, less what other jobs take."""
+    paths = [folder / f"thread-{index}.bmp" for index in range(files)]
+    for index, path in enumerate(paths):
+        tavbmp.write(path, make_image(1024, 768, 24)[:, index % 7:])
+    cores = os.cpu_count() or 1
+    with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
+        one = [timed(lambda _: [tavbmp.read(path) for path in paths], folder, time.perf_counter)
+               for _ in range(rounds)]
+        many = [timed(lambda _: list(pool.map(tavbmp.read, paths)), folder, time.perf_counter)
+                for _ in range(rounds)]
+    for path in paths:
+        path.unlink()
+    one_ms, many_ms = statistics.median(one) * 1000, statistics.median(many) * 1000
+    print(f"\n{files} files of 1024 x 768 (24-bit) into RGB: one thread {one_ms:.3g} ms, "
+          f"{cores} threads {many_ms:.3g} ms ({one_ms / many_ms:.2f} x as fast)")
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--short", action="store_true",
@@ -272,7 +293,9 @@ def main() -> int:
             if options.only and not label.startswith(options.only):
                 continue
             rows += run_image(label, width, height, bits, rounds, pathlib.Path(folder), clock, c)
-    report(rows)
+        report(rows)
+        if not options.only:
+            thread_scaling(pathlib.Path(folder), 16 if options.short else 64, rounds)
     return 0
 
 

@@ -146,7 +146,7 @@ assert tavbmp.__file__.startswith(root), tavbmp.__file__
 assert tavbmp.__version__ == version, tavbmp.__version__
 picture = numpy.arange(5 * 7 * 3, dtype=numpy.uint8).reshape(5, 7, 3)
 assert (tavbmp.decode(tavbmp.encode(picture, dpi=300)) == picture).all()
-assert tavbmp.header(tavbmp.encode(picture > 50)) == (7, 5, 1, 299)
+assert tavbmp.header(tavbmp.encode(picture[..., 0] > 50, dpi=300)) == (7, 5, 1, 299)
 print("python3-tavbmp", tavbmp.__version__, "reads and writes through", tavbmp.library_path)
 PYTHON
 

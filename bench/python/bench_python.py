@@ -28,6 +28,9 @@ Contenders (each as a program uses it):
 
 Usage: python3 bench/python/bench_python.py [--short] [--rounds N] [--dir FOLDER]
            [--only NAME] [--cpu-time]
+--cpu-time times the processor time of every thread instead of the clock
+(on a machine shared with other jobs, the time spent waiting for a
+processor is noise), with OpenCV on one thread, as every other contender.
 TAVBMP_LIBRARY names the library, as for the package; without it the
 default build's (build/libtavbmp.so.1) is used when there is one.
 """
@@ -276,11 +279,19 @@ def main() -> int:
                         help="folder of the files (default /dev/shm, else the temp folder)")
     parser.add_argument("--only", help="only the images whose name starts so")
     parser.add_argument("--cpu-time", action="store_true",
-                        help="time the process's processor time (every thread), not the clock")
+                        help="time the processor time of every thread, not the clock (OpenCV on one thread)")
     options = parser.parse_args()
     rounds = options.rounds or (3 if options.short else 11)
     parent = options.dir or (pathlib.Path("/dev/shm") if pathlib.Path("/dev/shm").is_dir() else None)
-    clock = time.process_time if options.cpu_time else time.perf_counter
+    clock = time.perf_counter
+    if options.cpu_time:
+        # Processor time of every thread: what each contender costs, whatever
+        # else the machine runs. OpenCV's pool would spin between calls and
+        # count against the next contender, so it gets one thread, as each
+        # of the others uses.
+        clock = time.process_time
+        if cv2 is not None:
+            cv2.setNumThreads(1)
     c = CLibrary(tavbmp.library_path)
     print(f"tavbmp {tavbmp.__version__} ({tavbmp.library_path}), NumPy {np.__version__}, "
           f"Pillow {Image.__version__ if Image else '-'}, "

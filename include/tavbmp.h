@@ -245,8 +245,9 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  * read_BMP_image: decode any BMP file other image libraries open into
  * `pixels`, `capacity` bytes, in `layout`, top row first: row r at
  * pixels + r * stride (0: tight rows). Headers of 12 (OS/2 1.x), 16 to 64
- * (OS/2 2.x), 40, 52, 56, 108 and 124 bytes; 1-, 2-, 4- and 8-bit palette
- * images, RLE8 and RLE4; 16-, 24- and 32-bit pixels, plain or with bit fields
+ * (OS/2 2.x), 40, 52, 56, 108 and 124 bytes (other sizes past 40 read for
+ * their first 40 bytes, as read_BMP_file reads them); 1-, 2-, 4- and 8-bit
+ * palette images, RLE8 and RLE4; 16-, 24- and 32-bit pixels, plain or with bit fields
  * (alpha from an alpha mask only); OS/2's 24-bit RLE; rows bottom-up or
  * top-down. Width and height (both positive, a top-down file's height too)
  * are stored once the headers are read. Bytes between rows are never

@@ -16,7 +16,10 @@ struct bmp_builder {
     std::int32_t height = 1;
     std::uint16_t bit_count = 24;
     std::uint32_t compression = 0;
-    std::uint32_t header_size = 40;  // extra header bytes beyond 40 are zeros
+    // Extra header bytes beyond 40 are zeros. OS/2 2.x's shorter headers (16
+    // to 39 bytes) take just their bytes, the fields past them left out; a
+    // size below 16 still takes 40 bytes.
+    std::uint32_t header_size = 40;
     // OS/2 1.x's 12-byte header instead (16-bit width and height, planes and
     // bit count; header_size and the fields it lacks are not written).
     bool os2_core = false;
@@ -55,9 +58,9 @@ bytes truncated(const bytes& all, std::size_t count);
 namespace rle {
 // `count` pixels of one stored value: an index (RLE8), two alternating
 // indices (RLE4, high nibble first) or, for 24-bit codes, blue, green, red.
-bytes run(std::uint8_t count, std::initializer_list<std::uint8_t> value);
+bytes run(std::uint8_t count, const bytes& value);
 // An absolute run of `count` pixels stored as `stored`, padded to 2 bytes.
-bytes absolute(std::uint8_t count, std::initializer_list<std::uint8_t> stored);
+bytes absolute(std::uint8_t count, const bytes& stored);
 bytes end_of_line();
 bytes end_of_bitmap();
 bytes delta(std::uint8_t right, std::uint8_t up);

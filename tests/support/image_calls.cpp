@@ -11,9 +11,10 @@ namespace {
 // The code a reader must leave as it found it.
 constexpr last_error_code caller_error = some_error;
 
+// Without a buffer, only the guard bytes (a capacity may claim terabytes).
 image_call prepared_call(const image_request& request) {
     image_call call;
-    call.buffer = untouched_buffer(request.capacity);
+    call.buffer = untouched_buffer(request.null_pixels ? 0 : request.capacity);
     return call;
 }
 

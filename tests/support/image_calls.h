@@ -28,7 +28,7 @@ struct image_call {
     std::string printed;
     std::int32_t width = unset_cell;
     std::int32_t height = unset_cell;
-    bytes buffer;  // `capacity` bytes, then the guard bytes
+    bytes buffer;  // `capacity` bytes (none for a null buffer), then the guard bytes
     bool last_error_kept = true;
 };
 

@@ -98,6 +98,7 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
             }
             // The other layouts are the same pixels rearranged; a file cut there
             // fails the same way.
+            const std::string file = dir.write("cut.bmp", prefix);
             for (const std::int32_t layout : all_layouts) {
                 const std::size_t layout_capacity = bmp_image_size(width, height, layout, 0);
                 const image_call in_layout =
@@ -110,8 +111,7 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
                     EXPECT_EQ(in_layout.buffer, want) << what << " in " << layout_name(layout);
                 }
                 if (layout == BMP_LAYOUT_BGR || layout == BMP_LAYOUT_RGBA) {
-                    const image_call from_file =
-                        read_image_file(dir.write("cut.bmp", prefix), {layout_capacity, layout});
+                    const image_call from_file = read_image_file(file, {layout_capacity, layout});
                     EXPECT_EQ(from_file.status, in_layout.status) << what << ", from a file";
                     EXPECT_EQ(from_file.width, in_layout.width) << what << ", from a file";
                     EXPECT_EQ(from_file.buffer, in_layout.buffer) << what << ", from a file";

@@ -63,12 +63,13 @@ protected:
     // the image.
     void check(const std::string& name, const bytes& file, bmp_status status, std::int32_t width,
                std::int32_t height, const bytes& expected) {
+        const image_file held(dir, file);
         for (const std::int32_t layout : all_layouts) {
             const std::size_t capacity = bmp_image_size(width, height, layout, 0);
             for (const image_reader reader : both_image_readers) {
                 const std::string what =
                     name + " in " + layout_name(layout) + " through " + name_of(reader);
-                const image_call call = read_image_with(reader, dir, file, {capacity, layout});
+                const image_call call = held.read(reader, {capacity, layout});
                 EXPECT_EQ(call.status, status) << what;
                 EXPECT_EQ(call.printed, "") << what;
                 if (status == BMP_ERR_FORMAT) {

@@ -45,6 +45,7 @@ bytes strided_buffer(const bytes& tight, std::size_t row_bytes, std::int32_t hei
 // a null buffer with capacity 0 asks for the size.
 TEST_F(ImageRules, CapacityAndStride) {
     for (const image_sample& sample : image_samples()) {
+        const image_file file(dir, sample.file);
         for (const std::int32_t layout : all_layouts) {
             const std::string name = sample.name + " in " + layout_name(layout);
             const image_call tight =
@@ -61,23 +62,20 @@ TEST_F(ImageRules, CapacityAndStride) {
                 for (const image_reader reader : both_image_readers) {
                     const std::string what =
                         name + ", stride " + std::to_string(stride) + " through " + name_of(reader);
-                    const image_call short_one =
-                        read_image_with(reader, dir, sample.file, {needed - 1, layout, stride});
+                    const image_call short_one = file.read(reader, {needed - 1, layout, stride});
                     EXPECT_EQ(short_one.status, BMP_ERR_CAPACITY) << what;
                     EXPECT_EQ(short_one.width, width) << what;
                     EXPECT_EQ(short_one.height, height) << what;
                     EXPECT_EQ(short_one.buffer, untouched_buffer(needed - 1)) << what;
                     expect_silent(short_one, what);
 
-                    const image_call asking =
-                        read_image_with(reader, dir, sample.file, {0, layout, stride, true});
+                    const image_call asking = file.read(reader, {0, layout, stride, true});
                     EXPECT_EQ(asking.status, BMP_ERR_CAPACITY) << what << ", asking";
                     EXPECT_EQ(asking.width, width) << what << ", asking";
                     EXPECT_EQ(asking.height, height) << what << ", asking";
 
                     for (const std::size_t capacity : {needed, needed + 7}) {
-                        const image_call exact =
-                            read_image_with(reader, dir, sample.file, {capacity, layout, stride});
+                        const image_call exact = file.read(reader, {capacity, layout, stride});
                         EXPECT_EQ(exact.status, 0) << what << ", capacity " << capacity;
                         EXPECT_EQ(exact.width, width) << what;
                         EXPECT_EQ(exact.height, height) << what;

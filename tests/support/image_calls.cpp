@@ -81,6 +81,17 @@ image_call read_image_with(image_reader reader, const scratch_dir& dir, const by
     return read_image_memory(data.data(), data.size(), request);
 }
 
+image_file::image_file(const scratch_dir& dir, const bytes& content) : content_(content) {
+    static int files_written = 0;
+    path_ = dir.write("image-" + std::to_string(++files_written) + ".bmp", content);
+}
+
+image_call image_file::read(image_reader reader, const image_request& request) const {
+    return reader == image_reader::file
+               ? read_image_file(path_, request)
+               : read_image_memory(content_.data(), content_.size(), request);
+}
+
 header_result describe_file(const std::string& file) {
     header_result result;
     testing::internal::CaptureStdout();

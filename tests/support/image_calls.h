@@ -55,6 +55,19 @@ const char* name_of(image_reader reader);
 image_call read_image_with(image_reader reader, const scratch_dir& dir, const bytes& content,
                            const image_request& request);
 
+// A file's bytes held both ways, written to a file once: for tests that read
+// the same bytes many times through both forms.
+class image_file {
+public:
+    image_file(const scratch_dir& dir, const bytes& content);
+    image_call read(image_reader reader, const image_request& request) const;
+    const bytes& content() const { return content_; }
+
+private:
+    bytes content_;
+    std::string path_;
+};
+
 header_result describe_file(const std::string& file);
 header_result describe_memory(const std::uint8_t* data, std::size_t size);
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "support/corpora.h"
 #include "support/image_calls.h"
 #include "support/image_samples.h"
 
@@ -21,36 +20,22 @@ bool is_zero(const std::uint8_t* pixel) {
     return std::equal(pixel, pixel + 4, zero_pixel);
 }
 
-// Plain rows: file row k's pixel x has arrived when all its bits lie before the cut.
-bool plain_pixel_arrived(const image_sample& sample, std::int32_t width, std::int32_t height,
-                         bool top_down, std::size_t index, std::size_t cut) {
-    const std::size_t y = index / static_cast<std::size_t>(width);
-    const std::size_t x = index % static_cast<std::size_t>(width);
-    const std::size_t file_row = top_down ? y : static_cast<std::size_t>(height) - 1 - y;
-    const auto bits = static_cast<std::size_t>(sample.bits_per_pixel);
-    const std::size_t row_bytes = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
-    return sample.rows_start + file_row * row_bytes + ((x + 1) * bits + 7) / 8 <= cut;
-}
-
 // The prefix's RGBA pixels against the whole file's: each one either the
 // whole file's or zero bytes, as the sample's kind says.
 std::string check_pixels(const image_sample& sample, const bytes& whole, const bytes& prefix,
-                         const bytes& previous, std::int32_t width, std::int32_t height,
-                         std::size_t cut) {
-    const bool top_down = stored_format_of(sample.file).height < 0;
+                         const bytes& previous, std::size_t cut) {
+    const auto width = static_cast<std::size_t>(sample.width);
     for (std::size_t i = 0; i < whole.size() / 4; ++i) {
         const std::uint8_t* got = &prefix[4 * i];
         const bool same = std::equal(got, got + 4, &whole[4 * i]);
         bool allowed = same || is_zero(got);
         if (!sample.run_length_coded) {
-            allowed =
-                plain_pixel_arrived(sample, width, height, top_down, i, cut) ? same : is_zero(got);
+            allowed = pixel_arrived(sample, i, cut) ? same : is_zero(got);
         } else if (!previous.empty() && !is_zero(&previous[4 * i])) {
             allowed = same;  // codes decoded from a shorter prefix stay decoded
         }
         if (!allowed) {
-            return "pixel " + std::to_string(i % static_cast<std::size_t>(width)) + ", " +
-                   std::to_string(i / static_cast<std::size_t>(width));
+            return "pixel " + std::to_string(i % width) + ", " + std::to_string(i / width);
         }
     }
     return "";
@@ -90,9 +75,7 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
                     EXPECT_EQ(pixels, whole_rgba) << what << ": pixels missing";
                 } else {
                     EXPECT_EQ(rgba.status, BMP_ERR_READ) << what;
-                    EXPECT_EQ(
-                        check_pixels(sample, whole_rgba, pixels, previous, width, height, cut), "")
-                        << what;
+                    EXPECT_EQ(check_pixels(sample, whole_rgba, pixels, previous, cut), "") << what;
                 }
                 previous = pixels;
             }

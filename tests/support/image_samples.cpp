@@ -20,15 +20,29 @@ bytes varied_bytes(std::size_t count, unsigned seed) {
     return out;
 }
 
-namespace {
-
 image_sample sample_of(std::string name, const bmp_builder& b, bool run_length_coded) {
     const bytes file = b.build();
     const auto rows_start = static_cast<std::uint32_t>(file.size() - b.pixels.size());
     const auto headers_end =
         static_cast<std::uint32_t>(rows_start - b.gap.size() - b.palette.size());
-    return {std::move(name), file, run_length_coded, headers_end, rows_start, b.bit_count};
+    const bool top_down = b.height < 0 && !b.os2_core;
+    return {std::move(name), file,        run_length_coded, headers_end,
+            rows_start,      b.bit_count, b.width,          top_down ? -b.height : b.height,
+            top_down};
 }
+
+bool pixel_arrived(const image_sample& sample, std::size_t index, std::uint64_t delivered) {
+    const auto width = static_cast<std::uint64_t>(sample.width);
+    const std::uint64_t y = index / width;
+    const std::uint64_t x = index % width;
+    const std::uint64_t file_row =
+        sample.top_down ? y : static_cast<std::uint64_t>(sample.height) - 1 - y;
+    const auto bits = static_cast<std::uint64_t>(sample.bits_per_pixel);
+    const std::uint64_t row_bytes = (width * bits + 31) / 32 * 4;
+    return sample.rows_start + file_row * row_bytes + ((x + 1) * bits + 7) / 8 <= delivered;
+}
+
+namespace {
 
 image_sample plain(std::string name, const bmp_builder& b) {
     return sample_of(std::move(name), b, false);

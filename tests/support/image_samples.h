@@ -25,7 +25,17 @@ struct image_sample {
     std::uint32_t headers_end;    // where the headers and masks end
     std::uint32_t rows_start;     // where the pixels start
     std::int32_t bits_per_pixel;  // of plain rows
+    std::int32_t width;
+    std::int32_t height;  // rows, whatever their order
+    bool top_down;
 };
+
+// Whether pixel `index` (top row first) of a sample of plain rows lies
+// wholly within the file's first `delivered` bytes.
+bool pixel_arrived(const image_sample& sample, std::size_t index, std::uint64_t delivered);
+
+// The sample `b` builds, its parts located.
+image_sample sample_of(std::string name, const bmp_builder& b, bool run_length_coded);
 
 // 8-bit, 4-bit RLE, 8-bit RLE and 24-bit RLE (each with runs, absolute runs
 // of odd length, a delta and end-of-line codes), 16-bit 5-6-5 bit fields,

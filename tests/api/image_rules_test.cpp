@@ -43,17 +43,40 @@ bytes strided_buffer(const bytes& tight, std::size_t row_bytes, std::int32_t hei
 // is -4 with the cells set and nothing written; the exact size (and more)
 // places the pixels of a tight read and no byte between or after the rows;
 // a null buffer with capacity 0 asks for the size.
+// The samples, and files whose long rows are read straight into the
+// caller's rows where the layout holds the file's bytes (BGR from 24 bits,
+// BGRA from 32 bits with alpha).
+std::vector<image_sample> samples_with_long_rows() {
+    std::vector<image_sample> samples = image_samples();
+    for (const std::int32_t height : {10, -10}) {  // past a file's first read of 16 KiB
+        bmp_builder b = image(700, height, 24);
+        b.pixels = varied_bytes(2100 * 10, 17);
+        samples.push_back(sample_of("24-bit 700 x " + std::to_string(height), b, false));
+    }
+    bmp_builder with_alpha = image(600, -2, 32);
+    with_alpha.header_size = 56;
+    with_alpha.compression = 3;
+    with_alpha.masks = {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+    with_alpha.pixels = varied_bytes(2400 * 2, 19);
+    samples.push_back(sample_of("32-bit with alpha 600 x 2, top-down", with_alpha, false));
+    return samples;
+}
+
 TEST_F(ImageRules, CapacityAndStride) {
-    for (const image_sample& sample : image_samples()) {
+    for (const image_sample& sample : samples_with_long_rows()) {
         const image_file file(dir, sample.file);
+        const image_call rgba = file.read(image_reader::memory, {1 << 16, BMP_LAYOUT_RGBA});
         for (const std::int32_t layout : all_layouts) {
             const std::string name = sample.name + " in " + layout_name(layout);
-            const image_call tight =
-                read_image_memory(sample.file.data(), sample.file.size(), {1 << 16, layout});
+            const image_call tight = file.read(image_reader::memory, {1 << 16, layout});
             ASSERT_EQ(tight.status, 0) << name;
             const std::int32_t width = tight.width, height = tight.height;
             const std::size_t row = static_cast<std::size_t>(width) * layout_bytes(layout);
             const bytes pixels = pixel_bytes_of(tight.buffer, width, height, layout);
+            ASSERT_EQ(
+                pixels,
+                rgba_to_layout(pixel_bytes_of(rgba.buffer, width, height, BMP_LAYOUT_RGBA), layout))
+                << name << ": not the RGBA pixels rearranged";
             for (const std::int32_t stride :
                  {0, static_cast<std::int32_t>(row), static_cast<std::int32_t>(row + 3)}) {
                 const std::size_t needed = bmp_image_size(width, height, layout, stride);

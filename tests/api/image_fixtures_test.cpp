@@ -72,6 +72,7 @@ protected:
                 const image_call call = held.read(reader, {capacity, layout});
                 EXPECT_EQ(call.status, status) << what;
                 EXPECT_EQ(call.printed, "") << what;
+                EXPECT_TRUE(call.last_error_kept) << what;
                 if (status == BMP_ERR_FORMAT) {
                     EXPECT_EQ(call.buffer, untouched_buffer(capacity)) << what;
                     continue;

@@ -4,6 +4,9 @@
 // as read_BMP_header does the files it reads, and refuses the others.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 

@@ -5,7 +5,9 @@
 // else Pillow where it is right); every other layout is RGBA rearranged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>

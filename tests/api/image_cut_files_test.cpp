@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/image_calls.h"
 #include "support/image_samples.h"
@@ -41,6 +44,14 @@ std::string check_pixels(const image_sample& sample, const bytes& whole, const b
     return "";
 }
 
+// What the memory form gave for one prefix in one layout, for the file form
+// to give the same.
+struct memory_outcome {
+    std::size_t cut;
+    std::int32_t layout;
+    image_call call;
+};
+
 TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
     scratch_dir dir;
     for (const image_sample& sample : image_samples()) {
@@ -50,6 +61,7 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
         const std::int32_t width = whole.width, height = whole.height;
         const bytes whole_rgba = pixel_bytes_of(whole.buffer, width, height, BMP_LAYOUT_RGBA);
         bytes previous;
+        std::vector<memory_outcome> for_the_file;
         for (std::size_t cut = 0; cut <= sample.file.size(); ++cut) {
             const std::string what = sample.name + " cut to " + std::to_string(cut);
             const bytes prefix = truncated(sample.file, cut);
@@ -81,10 +93,9 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
             }
             // The other layouts are the same pixels rearranged; a file cut there
             // fails the same way.
-            const std::string file = dir.write("cut.bmp", prefix);
             for (const std::int32_t layout : all_layouts) {
                 const std::size_t layout_capacity = bmp_image_size(width, height, layout, 0);
-                const image_call in_layout =
+                image_call in_layout =
                     read_image_memory(prefix.data(), prefix.size(), {layout_capacity, layout});
                 EXPECT_EQ(in_layout.status, rgba.status) << what << " in " << layout_name(layout);
                 if (rgba.status != BMP_ERR_FORMAT) {
@@ -94,14 +105,24 @@ TEST(ImageCutFiles, EveryPrefixPlacesWhatArrived) {
                     EXPECT_EQ(in_layout.buffer, want) << what << " in " << layout_name(layout);
                 }
                 if (layout == BMP_LAYOUT_BGR || layout == BMP_LAYOUT_RGBA) {
-                    const image_call from_file = read_image_file(file, {layout_capacity, layout});
-                    EXPECT_EQ(from_file.status, in_layout.status) << what << ", from a file";
-                    EXPECT_EQ(from_file.width, in_layout.width) << what << ", from a file";
-                    EXPECT_EQ(from_file.buffer, in_layout.buffer) << what << ", from a file";
-                    EXPECT_TRUE(from_file.last_error_kept) << what << ", from a file";
-                    EXPECT_EQ(from_file.printed, "") << what << ", from a file";
+                    for_the_file.push_back({cut, layout, std::move(in_layout)});
                 }
             }
+        }
+        // The file form, the file cut shorter and shorter: a truncation writes
+        // nothing, where writing every prefix afresh would take seconds.
+        const std::string file = dir.write("cut.bmp", sample.file);
+        for (auto outcome = for_the_file.rbegin(); outcome != for_the_file.rend(); ++outcome) {
+            std::filesystem::resize_file(file, outcome->cut);
+            const std::string what = sample.name + " cut to " + std::to_string(outcome->cut) +
+                                     " in " + layout_name(outcome->layout) + ", from a file";
+            const image_call from_file = read_image_file(
+                file, {bmp_image_size(width, height, outcome->layout, 0), outcome->layout});
+            EXPECT_EQ(from_file.status, outcome->call.status) << what;
+            EXPECT_EQ(from_file.width, outcome->call.width) << what;
+            EXPECT_EQ(from_file.buffer, outcome->call.buffer) << what;
+            EXPECT_TRUE(from_file.last_error_kept) << what;
+            EXPECT_EQ(from_file.printed, "") << what;
         }
     }
 }

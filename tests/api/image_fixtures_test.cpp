@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -560,6 +562,12 @@ TEST_F(ImageFixtures, PalettesAndHeaders) {
         {"depth 64", image(2, 1, 64).build(), BMP_ERR_FORMAT, 2, 1, {}},
         {"depth 0", image(2, 1, 0).build(), BMP_ERR_FORMAT, 2, 1, {}},
         {"a negative width", image(-2, 1, 24).build(), BMP_ERR_FORMAT, 2, 1, {}},
+        {"a height of -2^31",
+         image(2, std::numeric_limits<std::int32_t>::min(), 24).build(),
+         BMP_ERR_FORMAT,
+         2,
+         1,
+         {}},
     };
     for (const auto& c : cases) {
         check(c.name, c.file, c.status, c.width, c.height, c.expected);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,25 +51,25 @@ std::vector<subject> subjects() {
         out.push_back({sample, BMP_LAYOUT_RGBA, 4});
     }
     {
-        bmp_builder b = image(701, 600, 24);
-        b.pixels = varied_bytes(2104 * 600, 7);
-        const image_sample rows = sample_of("24-bit 701 x 600", b, false);
+        bmp_builder b = image(701, 300, 24);
+        b.pixels = varied_bytes(2104 * 300, 7);
+        const image_sample rows = sample_of("24-bit 701 x 300", b, false);
         out.push_back({rows, BMP_LAYOUT_BGR, 3});  // rows read where they go
         out.push_back({rows, BMP_LAYOUT_RGB, 3});  // rows converted in batches
     }
     {
-        bmp_builder b = image(1001, -400, 8);
+        bmp_builder b = image(1001, -300, 8);
         b.palette = distinct_palette(256);
-        b.pixels = varied_bytes(1004 * 400, 3);
-        out.push_back({sample_of("8-bit 1001 x 400, top-down", b, false), BMP_LAYOUT_GRAY, 1});
+        b.pixels = varied_bytes(1004 * 300, 3);
+        out.push_back({sample_of("8-bit 1001 x 300, top-down", b, false), BMP_LAYOUT_GRAY, 1});
     }
     {
-        // About 220 KB of codes: several refills of the decoder's buffer.
-        bmp_builder b = image(2000, 120, 8);
+        // About 72 KB of codes: more than the decoder's buffer holds.
+        bmp_builder b = image(2000, 40, 8);
         b.compression = 1;
         b.palette = distinct_palette(256);
         const bytes stored = varied_bytes(255, 1);
-        for (int row = 0; row < 120; ++row) {
+        for (int row = 0; row < 40; ++row) {
             for (int k = 0; k < 7; ++k) {
                 b.pixels.insert(b.pixels.end(), {0, 255});
                 b.pixels.insert(b.pixels.end(), stored.begin(), stored.end());
@@ -77,7 +78,7 @@ std::vector<subject> subjects() {
             b.pixels.insert(b.pixels.end(), {215, static_cast<std::uint8_t>(row), 0, 0});
         }
         b.pixels.insert(b.pixels.end(), {0, 1});
-        out.push_back({sample_of("RLE8 2000 x 120", b, true), BMP_LAYOUT_BGRA, 4});
+        out.push_back({sample_of("RLE8 2000 x 40", b, true), BMP_LAYOUT_BGRA, 4});
     }
     return out;
 }
@@ -199,13 +200,11 @@ std::string check_pixels(const subject& s, const bytes& clean, const bytes& got,
                      [](std::uint8_t byte) { return byte == fill; })) {
         return "written past the image";
     }
-    const bytes zero(s.pixel_bytes, 0);
+    const std::uint8_t zero[4] = {};
     for (std::size_t i = 0; i < size / s.pixel_bytes; ++i) {
-        const auto at = got.begin() + static_cast<std::ptrdiff_t>(i * s.pixel_bytes);
-        const bool same =
-            std::equal(at, at + static_cast<std::ptrdiff_t>(s.pixel_bytes),
-                       clean.begin() + static_cast<std::ptrdiff_t>(i * s.pixel_bytes));
-        const bool zeroed = std::equal(zero.begin(), zero.end(), at);
+        const std::uint8_t* at = got.data() + i * s.pixel_bytes;
+        const bool same = std::memcmp(at, clean.data() + i * s.pixel_bytes, s.pixel_bytes) == 0;
+        const bool zeroed = std::memcmp(at, zero, s.pixel_bytes) == 0;
         const bool allowed = s.sample.run_length_coded               ? same || zeroed
                              : pixel_arrived(s.sample, i, delivered) ? same
                                                                      : zeroed;

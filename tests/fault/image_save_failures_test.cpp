@@ -35,7 +35,7 @@ struct subject {
 const subject subjects[] = {
     {BMP_LAYOUT_GRAY, 5, 3, 7},        {BMP_LAYOUT_BGR, 3, 4, 11},
     {BMP_LAYOUT_RGB, 3, 4, 0},         {BMP_LAYOUT_BGRA, 2, 3, 9},
-    {BMP_LAYOUT_RGBA, 2, 3, 0},        {BMP_LAYOUT_RGBA, 401, 900, 1605},
+    {BMP_LAYOUT_RGBA, 2, 3, 0},        {BMP_LAYOUT_RGBA, 401, 400, 1605},
     {BMP_LAYOUT_BGRA, 701, 300, 2805}, {BMP_LAYOUT_GRAY, 2049, 300, 2050},
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "support/last_error.h"
 
 namespace tavbmp::test {
@@ -114,20 +116,21 @@ header_result describe_memory(const std::uint8_t* data, std::size_t size) {
 
 bytes rgba_to_layout(const bytes& rgba, std::int32_t layout) {
     const std::size_t count = rgba.size() / 4;
-    bytes out;
-    out.reserve(count * layout_bytes(layout));
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t red = rgba[4 * i], green = rgba[4 * i + 1], blue = rgba[4 * i + 2],
-                           alpha = rgba[4 * i + 3];
+    const std::size_t size = layout_bytes(layout);
+    bytes out(count * size);
+    const std::uint8_t* from = rgba.data();
+    std::uint8_t* to = out.data();
+    for (std::size_t i = 0; i < count; ++i, from += 4, to += size) {
+        const std::uint8_t red = from[0], green = from[1], blue = from[2], alpha = from[3];
         switch (layout) {
             case BMP_LAYOUT_GRAY:
-                out.push_back(static_cast<std::uint8_t>(
-                    (19595u * red + 38470u * green + 7471u * blue + 32768u) >> 16));
+                to[0] = static_cast<std::uint8_t>(
+                    (19595u * red + 38470u * green + 7471u * blue + 32768u) >> 16);
                 break;
-            case BMP_LAYOUT_BGR: out.insert(out.end(), {blue, green, red}); break;
-            case BMP_LAYOUT_RGB: out.insert(out.end(), {red, green, blue}); break;
-            case BMP_LAYOUT_BGRA: out.insert(out.end(), {blue, green, red, alpha}); break;
-            default: out.insert(out.end(), {red, green, blue, alpha}); break;
+            case BMP_LAYOUT_BGR: to[0] = blue, to[1] = green, to[2] = red; break;
+            case BMP_LAYOUT_RGB: to[0] = red, to[1] = green, to[2] = blue; break;
+            case BMP_LAYOUT_BGRA: to[0] = blue, to[1] = green, to[2] = red, to[3] = alpha; break;
+            default: to[0] = red, to[1] = green, to[2] = blue, to[3] = alpha; break;
         }
     }
     return out;
@@ -137,11 +140,9 @@ bytes pixel_bytes_of(const bytes& buffer, std::int32_t width, std::int32_t heigh
                      std::int32_t layout, std::int32_t stride) {
     const std::size_t row = static_cast<std::size_t>(width) * layout_bytes(layout);
     const std::size_t step = stride == 0 ? row : static_cast<std::size_t>(stride);
-    bytes out;
-    out.reserve(row * static_cast<std::size_t>(height));
-    for (std::size_t r = 0; r < static_cast<std::size_t>(height); ++r) {
-        const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(r * step);
-        out.insert(out.end(), start, start + static_cast<std::ptrdiff_t>(row));
+    bytes out(row * static_cast<std::size_t>(height));
+    for (std::size_t r = 0; r < static_cast<std::size_t>(height) && row > 0; ++r) {
+        std::memcpy(out.data() + r * row, buffer.data() + r * step, row);
     }
     return out;
 }

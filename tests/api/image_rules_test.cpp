@@ -134,7 +134,9 @@ TEST_F(ImageRules, RefusedArguments) {
         {"layout 6", {4096, 6}, false},
         {"layout -1", {4096, -1}, false},
         {"null pixels, capacity 1", {1, BMP_LAYOUT_BGR, 0, true}, false},
-        {"null pixels, capacity 2^40", {std::size_t{1} << 40, BMP_LAYOUT_BGR, 0, true}, false},
+        {"null pixels, the largest capacity",
+         {std::numeric_limits<std::size_t>::max(), BMP_LAYOUT_BGR, 0, true},
+         false},
     };
     for (const auto& c : cases) {
         for (const image_reader reader : both_image_readers) {

@@ -173,7 +173,8 @@ std::vector<failure_point> failure_points(const image_sample& s, std::uint64_t o
     for (const std::uint64_t at :
          {std::uint64_t{0}, std::uint64_t{13}, std::uint64_t{s.headers_end} - 1,
           std::uint64_t{s.headers_end}, std::uint64_t{s.rows_start} - 1,
-          std::uint64_t{s.rows_start}, std::uint64_t{s.rows_start} + 5, s.file.size() - 1}) {
+          std::uint64_t{s.rows_start}, std::uint64_t{s.rows_start} + 5,
+          std::uint64_t{s.file.size()} - 1}) {
         if (at < end) {
             for (const effect what : {effect::fail_after_half, effect::short_read}) {
                 primaries.push_back({operation::read, 1, what, EIO, static_cast<std::int64_t>(at)});

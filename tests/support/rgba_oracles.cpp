@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
@@ -53,6 +54,7 @@ std::optional<rgba_image> read_pillow_output(const fs::path& path) {
     }
     return image;
 }
+#endif
 
 }  // namespace
 

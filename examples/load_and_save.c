@@ -13,8 +13,11 @@ int main(int argc, char **argv) {
     if (pixels == NULL) {
         return 1;
     }
-    int32_t width, height;
-    bmp_status status = read_BMP_file(argv[1], pixels, &width, &height);
+    int32_t width, height; /* never writes past size bytes: -4 if the file grew */
+    bmp_status status = read_BMP_file_bounded(argv[1], pixels, size, &width, &height);
+    if (status == BMP_OK && (width != info.width || height != info.height)) {
+        status = BMP_ERR_FORMAT; /* another image replaced the file after the query */
+    }
     if (status == BMP_OK) {
         int32_t depth = info.bits_per_pixel == 1 ? 1 : 24;
         int32_t stride = (int32_t)(size / (size_t)height); /* rows are padded */

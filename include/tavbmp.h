@@ -259,9 +259,11 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  *       pixels decoded before that stay placed, the rest are zero bytes
  *  -3   not a BMP, a kind of BMP it does not decode (embedded JPEG or PNG,
  *       Huffman, 64 bits), invalid or hostile fields, a file cut inside its
- *       headers; an unknown layout; a negative stride, or a positive one
- *       smaller than a row's pixels (width and height stored); a null `width`
- *       or `height`, or a null `pixels` with a capacity above 0
+ *       headers, an image no buffer can hold (bmp_image_size 0, or more than
+ *       PTRDIFF_MAX bytes, which only a 32-bit system meets); an unknown
+ *       layout; a negative stride, or a positive one smaller than a row's
+ *       pixels (width and height stored); a null `width` or `height`, or a
+ *       null `pixels` with a capacity above 0
  *  -4   the image needs more than `capacity` bytes (bmp_image_size):
  *       width and height stored, nothing placed. A null `pixels` with a
  *       capacity of 0 asks for the size this way.

@@ -10,7 +10,8 @@
 #  - both import libraries, lib/tavbmp.lib and lib/libtavbmp.dll.a: each
 #    imports exactly the names lib/tavbmp.def does not mark PRIVATE;
 #  - packaging/release_host.c, built with MinGW against include/ and
-#    lib/libtavbmp.dll.a: the functions 1.1 added, and the version of tavbmp.h;
+#    lib/libtavbmp.dll.a: the functions 1.1 and 1.2 added, and the version of
+#    tavbmp.h;
 #  - the LoadLibrary host (tests/windows/dll_host_test.c) on bin/tavbmp.dll;
 #  - a Microsoft-ABI host linked by lld-link with lib/tavbmp.lib
 #    (tests/windows/msvc_abi/run_msvc_abi_host.sh);
@@ -33,6 +34,7 @@ wine_prefix=$6
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 windows_tests=$source_dir/tests/windows
 wine_run=$windows_tests/wine_run.sh
+. "$windows_tests/wine_path.sh"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -86,12 +88,10 @@ instead of the names of lib/tavbmp.def that are not PRIVATE:
 $expected_imports"
 echo "tavbmp.lib and libtavbmp.dll.a import: $(tr '\n' ' ' <<<"$expected_imports")"
 
-# The host is given the DLL's full path (Wine's drive Z: is the Unix root), so
-# that no other tavbmp.dll can answer.
+# The host is given the DLL's full path, so that no other tavbmp.dll can answer.
 "$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -static -I"$tree/include" \
     "$windows_tests/dll_host_test.c" -o "$work_dir/dll_host_test.exe"
-dll_path=Z:${tree//\//\\}\\bin\\tavbmp.dll
-"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" "$dll_path"
+"$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/dll_host_test.exe" "$(wine_path "$tree/bin/tavbmp.dll")"
 
 "$cpu-w64-mingw32-gcc-posix" -std=c99 -Wall -Wextra -Wpedantic -Werror -static -I"$tree/include" \
     "$source_dir/packaging/release_host.c" "$tree/lib/libtavbmp.dll.a" -o "$work_dir/release_host.exe"
@@ -99,7 +99,7 @@ dll_path=Z:${tree//\//\\}\\bin\\tavbmp.dll
 "$cpu-w64-mingw32-objdump" -p "$work_dir/release_host.exe" | grep -F 'DLL Name: tavbmp.dll' >/dev/null ||
     fail "release_host.exe does not import tavbmp.dll"
 host_version=$("$wine_run" "$wine_prefix" "$tree/bin" "$work_dir/release_host.exe" \
-    "Z:${work_dir//\//\\}\\release_host.bmp" | tr -d '\r') ||
+    "$(wine_path "$work_dir/release_host.bmp")" | tr -d '\r') ||
     fail "release_host.exe failed"
 [ "$host_version" = "$version $version" ] ||
     fail "release_host.exe states the version $host_version, not $version"

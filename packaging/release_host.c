@@ -3,8 +3,9 @@
  * libtavbmp.so) by packaging/check_artifacts.sh: prints the version the
  * header states ("MAJOR.MINOR.PATCH TAVBMP_VERSION_STRING"), then saves a
  * small image into memory and loads it back from there, and from those bytes
- * written to SCRATCH_FILE, through the shipped library: the functions 1.1
- * added link and answer as tavbmp.h says.
+ * written to SCRATCH_FILE, through the shipped library, and does the same in
+ * memory with an RGBA image through the converting saver and reader: the
+ * functions 1.1 and 1.2 added link and answer as tavbmp.h says.
  * Usage: release_host SCRATCH_FILE. Exit status 0 when all went well.
  */
 #include <stdio.h>
@@ -13,6 +14,8 @@
 #include <tavbmp.h>
 
 enum { WIDTH = 7, HEIGHT = 3, ROW_BYTES = 4 * ((3 * WIDTH + 3) / 4), FILE_BYTES = 54 + 72 };
+/* RGBA is saved at 32 bits after a 108-byte header, with no padding. */
+enum { RGBA_BYTES = 4 * WIDTH * HEIGHT, RGBA_FILE_BYTES = 14 + 108 + RGBA_BYTES };
 
 static int fails(const char *what) {
     fprintf(stderr, "release host: %s\n", what);
@@ -60,6 +63,22 @@ int main(int argc, char **argv) {
     if (read_BMP_file_mem(file, size, loaded, sizeof loaded, &width, &height) != BMP_OK ||
         memcmp(saved, loaded, sizeof saved) != 0) {
         return fails("read_BMP_file_mem gives back other pixels");
+    }
+
+    uint8_t rgba[RGBA_BYTES], rgba_file[RGBA_FILE_BYTES], rgba_loaded[RGBA_BYTES];
+    for (int i = 0; i < RGBA_BYTES; ++i) {
+        rgba[i] = (uint8_t)(i * 13 + 5);
+    }
+    size_t rgba_size = 0;
+    if (save_BMP_image_mem(rgba_file, sizeof rgba_file, &rgba_size, rgba, WIDTH, HEIGHT, 96,
+                           BMP_LAYOUT_RGBA, 0) != BMP_OK ||
+        rgba_size != RGBA_FILE_BYTES) {
+        return fails("save_BMP_image_mem does not save RGBA into memory");
+    }
+    if (read_BMP_image_mem(rgba_file, rgba_size, rgba_loaded, sizeof rgba_loaded, &width, &height,
+                           BMP_LAYOUT_RGBA, 0) != BMP_OK ||
+        width != WIDTH || height != HEIGHT || memcmp(rgba, rgba_loaded, sizeof rgba) != 0) {
+        return fails("read_BMP_image_mem gives back other RGBA pixels than were saved");
     }
 
     FILE *scratch = fopen(argv[1], "wb");

@@ -16,8 +16,25 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-# The 32-bit Windows DLL, built with MinGW-w64 and tested under Wine (in the
-# build folder's own Wine prefix). Needs the cross compiler and 32-bit Wine.
+# The Python package against the library just built, with Debian's
+# interpreter and packages (another python3 may come first on PATH): its
+# pytest suite, which also runs examples/python and the offline pip install,
+# then the Python benchmark's short mode, which checks every contender's pixels.
+stage "Python package: pytest suite, examples and benchmark check against build/libtavbmp.so.1"
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 bench/python/bench_python.py --short
+
+# A Windows preset built and its suite run under Wine, in the build folder's
+# own Wine prefix, whose server is stopped afterwards.
+build_and_test_windows() {
+    cmake --preset "$1"
+    cmake --build --preset "$1" -j "$jobs"
+    ctest --preset "$1" -j "$jobs"
+    WINEPREFIX="$PWD/build-$1/wineprefix" wineserver -k 2>/dev/null || true
+}
+
+# The 32-bit Windows DLL, built with MinGW-w64 and tested under Wine. Needs
+# the cross compiler and 32-bit Wine.
 stage "Windows DLL, 32-bit: export table and test suite under Wine"
 if ! command -v i686-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
     echo "Windows stage skipped: i686-w64-mingw32-g++-posix or wine is not installed" \
@@ -26,10 +43,7 @@ elif ! wine --version >/dev/null 2>&1; then
     echo "Windows stage skipped: wine cannot start here (32-bit programs do not run;" \
         "tests/i386_emulation.sh sets up QEMU for them)."
 else
-    cmake --preset windows
-    cmake --build --preset windows -j "$jobs"
-    ctest --preset windows -j "$jobs"
-    WINEPREFIX="$PWD/build-windows/wineprefix" wineserver -k 2>/dev/null || true
+    build_and_test_windows windows
     windows_tested=1
 fi
 
@@ -41,10 +55,7 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/d
     echo "64-bit Windows stage skipped: x86_64-w64-mingw32-g++-posix or 64-bit Wine is not installed" \
         "(Debian packages g++-mingw-w64-x86-64-posix, wine, wine64; tests/install_dependencies.sh installs them)."
 else
-    cmake --preset windows64
-    cmake --build --preset windows64 -j "$jobs"
-    ctest --preset windows64 -j "$jobs"
-    WINEPREFIX="$PWD/build-windows64/wineprefix" wineserver -k 2>/dev/null || true
+    build_and_test_windows windows64
     windows64_tested=1
 fi
 # CI installs everything the stages need, so there a skip is a failure.

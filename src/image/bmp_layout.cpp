@@ -38,7 +38,9 @@ bmp_headers decode_declared_headers(const file_header_block& file_header,
     info_header_block first_fields;
     std::copy_n(fields.begin(), first_fields.size(), first_fields.begin());
     bmp_headers headers = decode_headers(file_header, first_fields);
-    const auto at = [&](std::uint32_t offset) { return &fields[offset - file_header_bytes]; };
+    const auto at = [&](std::uint32_t offset) {
+        return fields.data() + offset - file_header_bytes;
+    };
     if (headers.header_size == os2_core_header_bytes) {
         headers.width = load_u16(at(os2_field::width));
         headers.height = load_u16(at(os2_field::height));

@@ -45,6 +45,7 @@ void expand_indices(const layout_conversion& conversion, const std::uint8_t* sou
                     std::int64_t pixel_count, std::uint8_t* destination) noexcept {
     constexpr int per_byte = 8 / bits;
     constexpr unsigned index_mask = (1U << bits) - 1;
+    constexpr std::size_t stored_bytes = pixel_bytes > 1 ? sizeof(std::uint32_t) : 1;
     const std::uint32_t* colours = conversion.colours.data();
     const auto index_at = [source](std::int64_t i) {
         const unsigned shift = 8 - bits - static_cast<unsigned>(i % per_byte) * bits;
@@ -56,7 +57,7 @@ void expand_indices(const layout_conversion& conversion, const std::uint8_t* sou
     std::int64_t i = 0;
     for (; i + 1 < pixel_count; ++i) {
         const std::uint32_t word = colours[index_at(i)];
-        std::memcpy(destination + pixel_bytes * i, &word, pixel_bytes == 3 ? 4 : pixel_bytes);
+        std::memcpy(destination + pixel_bytes * i, &word, stored_bytes);
     }
     store_pixel(destination + pixel_bytes * i, colours[index_at(i)], pixel_bytes);
 }
@@ -134,7 +135,7 @@ row_conversion bgrx_conversion_for(pixel_layout layout) noexcept {
 // A field's scaled value: from the table for fields of up to 8 bits,
 // computed for wider ones.
 inline std::uint8_t channel_value(std::uint32_t pixel, bit_field field,
-                                  const std::array<std::uint8_t, 256>& table) noexcept {
+                                  const std::uint8_t* table) noexcept {
     const std::uint32_t value =
         field.bits >= 32 ? pixel : (pixel >> field.shift) & ((std::uint32_t{1} << field.bits) - 1);
     return field.bits <= 8 ? table[value] : scale_field(value, field.bits);
@@ -150,10 +151,10 @@ void convert_fields(const layout_conversion& conversion, const std::uint8_t* sou
         const std::uint32_t pixel =
             word_bytes == 2 ? load_le16(source + 2 * i) : load_le32(source + 4 * i);
         store_channels<L>(destination + pixel_bytes * i,
-                          channel_value(pixel, conversion.red, scaled[0]),
-                          channel_value(pixel, conversion.green, scaled[1]),
-                          channel_value(pixel, conversion.blue, scaled[2]),
-                          opaque ? 255 : channel_value(pixel, conversion.alpha, scaled[3]));
+                          channel_value(pixel, conversion.red, scaled[0].data()),
+                          channel_value(pixel, conversion.green, scaled[1].data()),
+                          channel_value(pixel, conversion.blue, scaled[2].data()),
+                          opaque ? 255 : channel_value(pixel, conversion.alpha, scaled[3].data()));
     }
 }
 
@@ -184,9 +185,9 @@ void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout
                               int bits_per_index, const palette_table& palette) noexcept {
     start_conversion(conversion, layout, file_pixels::indices);
     conversion.bits_per_index = bits_per_index;
-    for (std::size_t i = 0; i < palette.size(); ++i) {
-        const palette_entry& entry = palette[i];
-        conversion.colours[i] = layout_word(layout, entry.red, entry.green, entry.blue, 255);
+    std::uint32_t* colours = conversion.colours.data();
+    for (const palette_entry& entry : palette) {
+        *colours++ = layout_word(layout, entry.red, entry.green, entry.blue, 255);
     }
     const bool three_bytes = layout == pixel_layout::bgr || layout == pixel_layout::rgb;
     if (three_bytes && (bits_per_index == 4 || bits_per_index == 8)) {
@@ -227,16 +228,17 @@ void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout
     conversion.green = field_of(masks.green);
     conversion.blue = field_of(masks.blue);
     conversion.alpha = field_of(masks.alpha);
-    const bit_field fields[] = {conversion.red, conversion.green, conversion.blue,
-                                conversion.alpha};
-    for (std::size_t channel = 0; channel < 4; ++channel) {
-        const bit_field field = fields[channel];
+    const std::array<bit_field, 4> fields = {conversion.red, conversion.green, conversion.blue,
+                                             conversion.alpha};
+    for (std::size_t channel = 0; channel < fields.size(); ++channel) {
+        const bit_field field = fields.at(channel);
         if (field.bits > 8) {
             continue;
         }
+        std::uint8_t* scaled = conversion.scaled.at(channel).data();
         const std::uint32_t values = std::uint32_t{1} << field.bits;
         for (std::uint32_t value = 0; value < values; ++value) {
-            conversion.scaled[channel][value] = scale_field(value, field.bits);
+            scaled[value] = scale_field(value, field.bits);
         }
     }
     const bool standard_colours =

@@ -24,7 +24,8 @@ std::size_t layout_image_bytes(std::int32_t width, std::int32_t height, pixel_la
         return 0;
     }
     // A row is below 2^33 bytes; the rows before the last may not fit 64 bits.
-    const auto row_bytes = static_cast<std::uint64_t>(width) * layout_pixel_bytes(layout);
+    const auto row_bytes =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(layout_pixel_bytes(layout));
     const auto rows_before = static_cast<std::uint64_t>(height - 1);
     const std::uint64_t limit = std::numeric_limits<std::size_t>::max();
     if (row_bytes > limit || (rows_before > 0 && static_cast<std::uint64_t>(row_stride) >

@@ -97,7 +97,7 @@ private:
             }
             input.advance(4);
         } else {
-            const auto& colours = conversion_.colours;
+            const std::uint32_t* colours = conversion_.colours.data();
             if (shown > 0 && image_.coding == pixel_coding::rle8) {
                 fill_pixels(here(), shown, colours[colour], target_.pixel_bytes);
             } else if (shown > 0) {

@@ -8,7 +8,7 @@
  * The checks are those only a real Windows process can make: the last-error
  * code, file sharing between handles, threads, the loader itself, and calls
  * through the pointers GetProcAddress returns to every kind of entry point
- * (files, memory, UTF-16 names).
+ * (files, memory, UTF-16 names, the converting reader and saver).
  *
  * Usage: dll_host_test [PATH_OF_TAVBMP_DLL]   (default: tavbmp.dll on the search path)
  * Prints one line per check and a closing "N passed, N failed" line.
@@ -43,6 +43,15 @@ typedef bmp_status(TAVBMP_CALL *read_bounded_w_fn)(const wchar_t *, uint8_t *, s
                                                    int32_t *);
 typedef bmp_status(TAVBMP_CALL *save_w_fn)(const wchar_t *, const uint8_t *, int32_t, int32_t,
                                            int32_t, int32_t, int32_t);
+/* The converting reader's own forms; its header queries and savers take the
+ * arguments of the classic ones (a layout in place of the depth). */
+typedef size_t(TAVBMP_CALL *image_size_fn)(int32_t, int32_t, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *read_image_fn)(const char *, uint8_t *, size_t, int32_t *,
+                                               int32_t *, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *read_image_mem_fn)(const uint8_t *, size_t, uint8_t *, size_t,
+                                                   int32_t *, int32_t *, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *read_image_w_fn)(const wchar_t *, uint8_t *, size_t, int32_t *,
+                                                 int32_t *, int32_t, int32_t);
 
 /* The export table as published: a host that binds by ordinal holds these
  * numbers, so they are written down here once more and never derived from
@@ -62,6 +71,16 @@ enum {
     READ_FILE_W,
     READ_BOUNDED_W,
     SAVE_W,
+    READ_IMAGE,
+    READ_IMAGE_MEM,
+    SAVE_IMAGE,
+    SAVE_IMAGE_MEM,
+    IMAGE_SIZE,
+    READ_IMAGE_HEADER,
+    READ_IMAGE_HEADER_MEM,
+    READ_IMAGE_W,
+    SAVE_IMAGE_W,
+    READ_IMAGE_HEADER_W,
     FUNCTION_COUNT
 };
 
@@ -84,6 +103,16 @@ static const published_export published[FUNCTION_COUNT] = {
     [READ_FILE_W] = {"read_BMP_fileW", 16, 13, 22},
     [READ_BOUNDED_W] = {"read_BMP_file_boundedW", 20, 14, 23},
     [SAVE_W] = {"save_bmpW", 28, 15, 24},
+    [READ_IMAGE] = {"read_BMP_image", 28, 25, 35},
+    [READ_IMAGE_MEM] = {"read_BMP_image_mem", 32, 26, 36},
+    [SAVE_IMAGE] = {"save_BMP_image", 28, 27, 37},
+    [SAVE_IMAGE_MEM] = {"save_BMP_image_mem", 36, 28, 38},
+    [IMAGE_SIZE] = {"bmp_image_size", 16, 29, 39},
+    [READ_IMAGE_HEADER] = {"read_BMP_image_header", 8, 30, 40},
+    [READ_IMAGE_HEADER_MEM] = {"read_BMP_image_header_mem", 12, 31, 41},
+    [READ_IMAGE_W] = {"read_BMP_imageW", 28, 32, 42},
+    [SAVE_IMAGE_W] = {"save_BMP_imageW", 28, 33, 43},
+    [READ_IMAGE_HEADER_W] = {"read_BMP_image_headerW", 8, 34, 44},
 };
 
 static void decorated_name(const published_export *entry, char *name, size_t capacity) {
@@ -104,6 +133,16 @@ typedef struct entry_points {
     read_file_w_fn read_file_w;
     read_bounded_w_fn read_bounded_w;
     save_w_fn save_w;
+    read_image_fn read_image;
+    read_image_mem_fn read_image_mem;
+    save_fn save_image;
+    save_mem_fn save_image_mem;
+    image_size_fn image_size;
+    read_header_fn read_image_header;
+    read_header_mem_fn read_image_header_mem;
+    read_image_w_fn read_image_w;
+    save_w_fn save_image_w;
+    read_header_w_fn read_image_header_w;
 } entry_points;
 
 static const char open_failed_message[] = "ERROR: CreateFile () failed..\n";
@@ -276,7 +315,10 @@ static void check_published_table(HMODULE dll) {
     for (int k = 0; k < FUNCTION_COUNT; ++k)
         for (int other = k + 1; other < FUNCTION_COUNT; ++other)
             distinct = distinct && functions[k] != functions[other];
-    check(distinct, "the twelve functions are twelve addresses");
+    char line[64];
+    snprintf(line, sizeof line, "the %d functions are %d addresses", FUNCTION_COUNT,
+             FUNCTION_COUNT);
+    check(distinct, line);
     check(GetProcAddress(dll, "DllMain") == NULL &&
               GetProcAddress(dll, MAKEINTRESOURCEA(2 * FUNCTION_COUNT + 1)) == NULL,
           "nothing else is exported");
@@ -424,6 +466,197 @@ static void wide_name_round_trip(const entry_points *api) {
           what);
     snprintf(what, sizeof what, "%s: the file exists under that name", api->how_found);
     check(DeleteFileW(path) != 0, what);
+}
+
+/* ---- the converting reader and saver ---------------------------------- */
+
+typedef struct layout_case {
+    const char *name;
+    int32_t layout, pixel_bytes, file_depth;
+} layout_case;
+
+static const layout_case layouts[] = {
+    {"GRAY", BMP_LAYOUT_GRAY, 1, 8},
+    {"RGB", BMP_LAYOUT_RGB, 3, 24},
+    {"BGRA", BMP_LAYOUT_BGRA, 4, 32},
+};
+
+/* Loads use a stride longer than a row's pixels, so that bytes lie between rows. */
+enum { ROW_GAP = 5 };
+
+/* The loaded rows hold the saved tight rows, and the bytes between them are untouched. */
+static int rows_match(const layout_case *c, int32_t stride, const uint8_t *saved,
+                      const uint8_t *loaded) {
+    const int32_t row_bytes = c->pixel_bytes * WIDTH;
+    for (int32_t y = 0; y < HEIGHT; ++y) {
+        if (memcmp(saved + y * row_bytes, loaded + y * stride, (size_t)row_bytes) != 0)
+            return 0;
+        if (y + 1 < HEIGHT && !untouched(loaded + y * stride + row_bytes, stride - row_bytes))
+            return 0;
+    }
+    return 1;
+}
+
+/* save_BMP_image and save_BMP_image_mem write the same file; the header
+ * queries describe it; read_BMP_image and read_BMP_image_mem answer the size
+ * query, refuse a buffer one byte short and give back every byte saved. */
+static void converting_round_trip(const entry_points *api, const layout_case *c) {
+    static uint8_t saved[4 * WIDTH * HEIGHT], loaded[(4 * WIDTH + ROW_GAP) * HEIGHT + 16];
+    static uint8_t encoded[122 + 4 * WIDTH * HEIGHT + 1024], on_disk[sizeof encoded];
+    char path[MAX_PATH], what[192];
+    const int32_t stride = c->pixel_bytes * WIDTH + ROW_GAP;
+    for (int32_t k = 0; k < c->pixel_bytes * WIDTH * HEIGHT; ++k)
+        saved[k] = (uint8_t)(k * 29 + c->layout);
+    scratch_path("converted.bmp", path);
+
+    size_t size = 0;
+    const bmp_status saved_status = api->save_image(path, saved, WIDTH, HEIGHT, 300, c->layout, 0);
+    const bmp_status asked =
+        api->save_image_mem(NULL, 0, &size, saved, WIDTH, HEIGHT, 300, c->layout, 0);
+    const size_t needed = size;
+    const bmp_status encoded_status = api->save_image_mem(encoded, sizeof encoded, &size, saved,
+                                                          WIDTH, HEIGHT, 300, c->layout, 0);
+    const long file_size = read_whole_file(path, (char *)on_disk, (long)sizeof on_disk);
+    snprintf(what, sizeof what,
+             "%s: save_BMP_image and save_BMP_image_mem (asked for the size first) write the "
+             "same file from %s",
+             api->how_found, c->name);
+    check(saved_status == 0 && asked == -4 && encoded_status == 0 && size == needed &&
+              file_size == (long)size && memcmp(encoded, on_disk, size) == 0,
+          what);
+
+    bmp_info from_file = {0, 0, 0, 0, 0}, from_memory = {0, 0, 0, 0, 0};
+    const bmp_status file_header = api->read_image_header(path, &from_file);
+    const bmp_status memory_header = api->read_image_header_mem(encoded, size, &from_memory);
+    const size_t image_size = api->image_size(WIDTH, HEIGHT, c->layout, stride);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_image_header and _mem describe the %d-bit file; bmp_image_size",
+             api->how_found, (int)c->file_depth);
+    check(file_header == 0 && memory_header == 0 && header_is(&from_file, c->file_depth) &&
+              header_is(&from_memory, c->file_depth) &&
+              image_size == (size_t)(HEIGHT - 1) * stride + (size_t)(c->pixel_bytes * WIDTH),
+          what);
+
+    int32_t asked_width = 0, asked_height = 0, width = 0, height = 0;
+    memset(loaded, 0xAA, sizeof loaded);
+    const bmp_status query =
+        api->read_image(path, NULL, 0, &asked_width, &asked_height, c->layout, stride);
+    const bmp_status short_status =
+        api->read_image(path, loaded, image_size - 1, &width, &height, c->layout, stride);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_image asked for the size, or one byte short, returns -4 and the "
+             "cells, places nothing",
+             api->how_found);
+    check(query == -4 && asked_width == WIDTH && asked_height == HEIGHT && short_status == -4 &&
+              width == WIDTH && height == HEIGHT && untouched(loaded, sizeof loaded),
+          what);
+
+    for (int memory = 0; memory <= 1; ++memory) {
+        width = height = 0;
+        memset(loaded, 0xAA, sizeof loaded);
+        const bmp_status status =
+            memory ? api->read_image_mem(encoded, size, loaded, image_size, &width, &height,
+                                         c->layout, stride)
+                   : api->read_image(path, loaded, image_size, &width, &height, c->layout, stride);
+        snprintf(what, sizeof what,
+                 "%s: %s gives back every byte in %s and writes nothing between or after the rows",
+                 api->how_found, memory ? "read_BMP_image_mem" : "read_BMP_image", c->name);
+        check(status == 0 && width == WIDTH && height == HEIGHT &&
+                  rows_match(c, stride, saved, loaded) &&
+                  untouched(loaded + image_size, sizeof loaded - image_size),
+              what);
+    }
+}
+
+/* An RLE8 file of 5 x 3 pixels and four colours, which read_BMP_header
+ * refuses. Rows bottom first: a run of five; an absolute run of three and a
+ * run of two; a run of two and the end of the bitmap, which leaves the rest
+ * of the top row undefined. Stamped with 11811 pixels per metre (299 dpi). */
+enum { RLE_WIDTH = 5, RLE_HEIGHT = 3, RLE_OFFSET = 14 + 40 + 16 };
+static const uint8_t rle_palette[4][4] = {
+    {10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}, {100, 110, 120, 0}};
+static const uint8_t rle_codes[] = {5, 1, 0, 0, 0, 3, 2, 1, 2, 0, 2, 3, 0, 0, 2, 2, 0, 1};
+/* The palette entry of each decoded pixel, top row first; -1 where undefined. */
+static const int rle_entries[RLE_HEIGHT][RLE_WIDTH] = {
+    {2, 2, -1, -1, -1}, {2, 1, 2, 3, 3}, {1, 1, 1, 1, 1}};
+
+static void put_le(uint8_t *at, uint32_t value, int byte_count) {
+    for (int k = 0; k < byte_count; ++k)
+        at[k] = (uint8_t)(value >> (8 * k));
+}
+
+static size_t make_rle8_file(uint8_t *file) {
+    const uint32_t size = RLE_OFFSET + sizeof rle_codes;
+    memset(file, 0, RLE_OFFSET);
+    file[0] = 'B';
+    file[1] = 'M';
+    put_le(file + 2, size, 4);
+    put_le(file + 10, RLE_OFFSET, 4);
+    put_le(file + 14, 40, 4);
+    put_le(file + 18, RLE_WIDTH, 4);
+    put_le(file + 22, RLE_HEIGHT, 4);
+    put_le(file + 26, 1, 2);                /* planes */
+    put_le(file + 28, 8, 2);                /* bits per pixel */
+    put_le(file + 30, 1, 4);                /* BI_RLE8 */
+    put_le(file + 34, sizeof rle_codes, 4); /* the compressed size */
+    put_le(file + 38, 11811, 4);            /* pixels per metre, both ways */
+    put_le(file + 42, 11811, 4);
+    put_le(file + 46, 4, 4); /* palette entries */
+    memcpy(file + 54, rle_palette, sizeof rle_palette);
+    memcpy(file + RLE_OFFSET, rle_codes, sizeof rle_codes);
+    return size;
+}
+
+/* Each decoded BGRA pixel is its palette colour, opaque, or zero bytes where undefined. */
+static int rle_pixels_match(const uint8_t *loaded) {
+    for (int y = 0; y < RLE_HEIGHT; ++y) {
+        for (int x = 0; x < RLE_WIDTH; ++x) {
+            const int entry = rle_entries[y][x];
+            const uint8_t *pixel = loaded + 4 * (y * RLE_WIDTH + x);
+            uint8_t expected[4] = {0, 0, 0, 0};
+            if (entry >= 0) {
+                memcpy(expected, rle_palette[entry], 3);
+                expected[3] = 255;
+            }
+            if (memcmp(pixel, expected, 4) != 0)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+static void rle_file(const entry_points *api) {
+    static uint8_t file[RLE_OFFSET + sizeof rle_codes], loaded[4 * RLE_WIDTH * RLE_HEIGHT + 8];
+    const size_t size = make_rle8_file(file);
+    char path[MAX_PATH], what[192];
+    scratch_path("rle8.bmp", path);
+    write_whole_file(path, (const char *)file, size);
+
+    bmp_info classic = {0, 0, 0, 0, 0}, from_file = {0, 0, 0, 0, 0}, from_memory = {0, 0, 0, 0, 0};
+    const bmp_status classic_status = api->read_header(path, &classic);
+    const bmp_status file_header = api->read_image_header(path, &from_file);
+    const bmp_status memory_header = api->read_image_header_mem(file, size, &from_memory);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_header refuses an RLE8 file, read_BMP_image_header and _mem describe it",
+             api->how_found);
+    check(classic_status == -3 && file_header == 0 && memory_header == 0 &&
+              from_file.width == RLE_WIDTH && from_file.height == RLE_HEIGHT &&
+              from_file.bits_per_pixel == 8 && from_file.resolution == 299 &&
+              from_file.height_again == RLE_HEIGHT &&
+              memcmp(&from_file, &from_memory, sizeof from_file) == 0,
+          what);
+
+    int32_t width = 0, height = 0;
+    memset(loaded, 0xAA, sizeof loaded);
+    const size_t image_size = 4 * RLE_WIDTH * RLE_HEIGHT;
+    const bmp_status status =
+        api->read_image(path, loaded, image_size, &width, &height, BMP_LAYOUT_BGRA, 0);
+    snprintf(what, sizeof what,
+             "%s: read_BMP_image decodes it into BGRA, the pixels it skips zero bytes",
+             api->how_found);
+    check(status == 0 && width == RLE_WIDTH && height == RLE_HEIGHT && rle_pixels_match(loaded) &&
+              untouched(loaded + image_size, sizeof loaded - image_size),
+          what);
 }
 
 static void last_error_after_save(const entry_points *api) {
@@ -614,6 +847,16 @@ static int find_entry_points(HMODULE dll, int decorated, entry_points *api) {
     api->read_file_w = ENTRY(read_file_w_fn, READ_FILE_W);
     api->read_bounded_w = ENTRY(read_bounded_w_fn, READ_BOUNDED_W);
     api->save_w = ENTRY(save_w_fn, SAVE_W);
+    api->read_image = ENTRY(read_image_fn, READ_IMAGE);
+    api->read_image_mem = ENTRY(read_image_mem_fn, READ_IMAGE_MEM);
+    api->save_image = ENTRY(save_fn, SAVE_IMAGE);
+    api->save_image_mem = ENTRY(save_mem_fn, SAVE_IMAGE_MEM);
+    api->image_size = ENTRY(image_size_fn, IMAGE_SIZE);
+    api->read_image_header = ENTRY(read_header_fn, READ_IMAGE_HEADER);
+    api->read_image_header_mem = ENTRY(read_header_mem_fn, READ_IMAGE_HEADER_MEM);
+    api->read_image_w = ENTRY(read_image_w_fn, READ_IMAGE_W);
+    api->save_image_w = ENTRY(save_w_fn, SAVE_IMAGE_W);
+    api->read_image_header_w = ENTRY(read_header_w_fn, READ_IMAGE_HEADER_W);
 #undef ENTRY
     return complete;
 }
@@ -645,6 +888,12 @@ int main(int argc, char **argv) {
         }
         wide_name_round_trip(&by_decorated);
         wide_name_round_trip(&by_plain);
+        for (size_t k = 0; k < sizeof layouts / sizeof layouts[0]; ++k) {
+            converting_round_trip(&by_decorated, &layouts[k]);
+            converting_round_trip(&by_plain, &layouts[k]);
+        }
+        rle_file(&by_decorated);
+        rle_file(&by_plain);
         last_error_after_save(&by_decorated);
         full_disk(&by_decorated);
         two_threads_read_one_file(&by_decorated);

@@ -1,7 +1,8 @@
-// The entry points that take UTF-16 names: a name reaches the file system
-// unchanged, whatever the ANSI code page can hold, and "\\?\" paths longer
-// than MAX_PATH work; the byte-string entry points given a name the code page
-// cannot hold fail cleanly; a null name is a null name in either form.
+// The entry points that take UTF-16 names, the classic ones and the
+// converting reader and saver: a name reaches the file system unchanged,
+// whatever the ANSI code page can hold, and "\\?\" paths longer than MAX_PATH
+// work; the byte-string entry points given a name the code page cannot hold
+// fail cleanly; a null name is a null name in either form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,9 +136,10 @@ private:
     std::vector<std::wstring> deep_folders_;
 };
 
-// Saved, queried and loaded under each name; the file holds what save_bmp
-// writes and is found under that very name, so no lossy conversion happened
-// on the way to the file system.
+// Saved, queried and loaded under each name, by the classic functions and by
+// the converting ones (saving BGR replaces the file with the same bytes); the
+// file holds what save_bmp writes and is found under that very name, so no
+// lossy conversion happened on the way to the file system.
 TEST_F(WideNames, ReachTheFileSystemUnchanged) {
     struct name_case {
         const char* what;
@@ -156,18 +158,32 @@ TEST_F(WideNames, ReachTheFileSystemUnchanged) {
         const std::wstring path = c.path();
         const wchar_t* name = path.c_str();
 
-        SetLastError(ERROR_INVALID_HANDLE);
-        ASSERT_EQ(save_bmpW(name, pixels.data(), image_width, image_height, 300, 24, caller_stride),
-                  0);
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-        EXPECT_EQ(read_wide_file(path), encoded);
-
-        bmp_info info{};
+        // Either saver writes what save_bmp writes; either header query describes it.
+        const std::function<bmp_status()> savers[] = {
+            [&] {
+                return save_bmpW(name, pixels.data(), image_width, image_height, 300, 24,
+                                 caller_stride);
+            },
+            [&] {
+                return save_BMP_imageW(name, pixels.data(), image_width, image_height, 300,
+                                       BMP_LAYOUT_BGR, 0);
+            },
+        };
+        for (const auto& save : savers) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            ASSERT_EQ(save(), 0);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+            EXPECT_EQ(read_wide_file(path), encoded);
+        }
+        bmp_info info{}, image_info{};
         ASSERT_EQ(read_BMP_headerW(name, &info), 0);
-        EXPECT_EQ(info.width, image_width);
-        EXPECT_EQ(info.height, image_height);
-        EXPECT_EQ(info.bits_per_pixel, 24);
-        EXPECT_EQ(info.resolution, 299);
+        ASSERT_EQ(read_BMP_image_headerW(name, &image_info), 0);
+        for (const bmp_info& described : {info, image_info}) {
+            EXPECT_EQ(described.width, image_width);
+            EXPECT_EQ(described.height, image_height);
+            EXPECT_EQ(described.bits_per_pixel, 24);
+            EXPECT_EQ(described.resolution, 299);
+        }
         ASSERT_EQ(bmp_buffer_size(&info), loaded_size);
 
         bytes loaded(loaded_size + 8, untouched);
@@ -190,6 +206,17 @@ TEST_F(WideNames, ReachTheFileSystemUnchanged) {
         EXPECT_EQ(width, image_width);
         EXPECT_EQ(height, image_height);
         EXPECT_TRUE(std::equal(loaded_again.begin(), loaded_again.end(), loaded.begin()));
+
+        width = height = 0;
+        EXPECT_EQ(read_BMP_imageW(name, nullptr, 0, &width, &height, BMP_LAYOUT_BGR, 0), -4);
+        EXPECT_EQ(width, image_width);
+        EXPECT_EQ(height, image_height);
+        bytes image(pixels.size() + 8, untouched);
+        EXPECT_EQ(
+            read_BMP_imageW(name, image.data(), pixels.size(), &width, &height, BMP_LAYOUT_BGR, 0),
+            0);
+        EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), image.begin()));
+        EXPECT_EQ(image[pixels.size()], untouched);
     }
     // Nothing else was created beside them.
     std::vector<std::wstring> expected{greek_and_chinese, beyond_the_plane, deep_folder};
@@ -202,8 +229,9 @@ TEST_F(WideNames, ReachTheFileSystemUnchanged) {
 // The byte-string entry points take names in the ANSI code page. A name it
 // cannot hold, converted as a careful caller converts it (no best-fit
 // look-alikes), has '?' for what is missing, which no file name contains: the
-// readers report a file that cannot be opened, the saver creates nothing, and
-// the file of that name saved through save_bmpW is neither opened nor replaced.
+// readers report a file that cannot be opened (the converting ones silently),
+// the savers create nothing, and the file of that name saved through save_bmpW
+// is neither opened nor replaced.
 TEST_F(WideNames, ANameTheCodePageCannotHoldFailsThroughTheByteStringEntryPoints) {
     BOOL lossy = FALSE;
     char ansi_name[MAX_PATH] = {};
@@ -238,36 +266,82 @@ TEST_F(WideNames, ANameTheCodePageCannotHoldFailsThroughTheByteStringEntryPoints
         save_bmp(ansi_name, other_pixels.data(), image_width, image_height, 72, 24, caller_stride),
         -1);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(read_BMP_image_header(ansi_name, &info), -1);
+    EXPECT_EQ(
+        read_BMP_image(ansi_name, loaded.data(), loaded.size(), &width, &height, BMP_LAYOUT_BGR, 0),
+        -1);
+    EXPECT_EQ(width, -5);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(save_BMP_image(ansi_name, other_pixels.data(), image_width, image_height, 72,
+                             BMP_LAYOUT_BGR, 0),
+              -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{greek_and_chinese});
     EXPECT_EQ(read_wide_file(wide_path), saved);
 }
 
 // A null name cannot be opened, as a null byte string cannot: the readers
-// return -1 with the open's message, the saver -1 with the code of an
-// invalid parameter and no file anywhere (not even in the current folder).
+// return -1 (the classic ones with the open's message), the savers -1 with
+// the code of an invalid parameter and no file anywhere (not even in the
+// current folder).
 TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
     struct reader_case {
         const char* what;
         std::function<bmp_status(bmp_info*, std::uint8_t*, std::int32_t*, std::int32_t*)> read;
+        std::string printed;
     };
     const reader_case readers[] = {
-        {"read_BMP_header", [](bmp_info* i, std::uint8_t*, std::int32_t*,
-                               std::int32_t*) { return read_BMP_header(nullptr, i); }},
-        {"read_BMP_headerW", [](bmp_info* i, std::uint8_t*, std::int32_t*,
-                                std::int32_t*) { return read_BMP_headerW(nullptr, i); }},
-        {"read_BMP_file", [](bmp_info*, std::uint8_t* p, std::int32_t* w,
-                             std::int32_t* h) { return read_BMP_file(nullptr, p, w, h); }},
-        {"read_BMP_fileW", [](bmp_info*, std::uint8_t* p, std::int32_t* w,
-                              std::int32_t* h) { return read_BMP_fileW(nullptr, p, w, h); }},
+        {"read_BMP_header",
+         [](bmp_info* i, std::uint8_t*, std::int32_t*, std::int32_t*) {
+             return read_BMP_header(nullptr, i);
+         },
+         open_failed},
+        {"read_BMP_headerW",
+         [](bmp_info* i, std::uint8_t*, std::int32_t*, std::int32_t*) {
+             return read_BMP_headerW(nullptr, i);
+         },
+         open_failed},
+        {"read_BMP_file",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_file(nullptr, p, w, h);
+         },
+         open_failed},
+        {"read_BMP_fileW",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_fileW(nullptr, p, w, h);
+         },
+         open_failed},
         {"read_BMP_file_bounded",
          [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
              return read_BMP_file_bounded(nullptr, p, loaded_size, w, h);
-         }},
+         },
+         open_failed},
         {"read_BMP_file_boundedW",
          [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
              return read_BMP_file_boundedW(nullptr, p, loaded_size, w, h);
-         }},
+         },
+         open_failed},
+        {"read_BMP_image_header",
+         [](bmp_info* i, std::uint8_t*, std::int32_t*, std::int32_t*) {
+             return read_BMP_image_header(nullptr, i);
+         },
+         ""},
+        {"read_BMP_image_headerW",
+         [](bmp_info* i, std::uint8_t*, std::int32_t*, std::int32_t*) {
+             return read_BMP_image_headerW(nullptr, i);
+         },
+         ""},
+        {"read_BMP_image",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_image(nullptr, p, loaded_size, w, h, BMP_LAYOUT_BGR, 0);
+         },
+         ""},
+        {"read_BMP_imageW",
+         [](bmp_info*, std::uint8_t* p, std::int32_t* w, std::int32_t* h) {
+             return read_BMP_imageW(nullptr, p, loaded_size, w, h, BMP_LAYOUT_BGR, 0);
+         },
+         ""},
     };
     for (const reader_case& c : readers) {
         SCOPED_TRACE(c.what);
@@ -276,7 +350,7 @@ TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
         std::int32_t width = -5, height = -5;
         testing::internal::CaptureStdout();
         EXPECT_EQ(c.read(&info, loaded.data(), &width, &height), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), open_failed);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
         EXPECT_EQ(info.width, 7);
         EXPECT_EQ(width, -5);
         EXPECT_EQ(height, -5);
@@ -287,15 +361,37 @@ TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
     wchar_t previous_folder[MAX_PATH] = {};
     ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous_folder), 0u);
     ASSERT_TRUE(SetCurrentDirectoryW(folder().c_str()));
-    for (const bool wide : {false, true}) {
-        SCOPED_TRACE(wide ? "save_bmpW" : "save_bmp");
+    struct saver_case {
+        const char* what;
+        std::function<bmp_status()> save;
+    };
+    const saver_case savers[] = {
+        {"save_bmp",
+         [&] {
+             return save_bmp(nullptr, pixels.data(), image_width, image_height, 72, 24,
+                             caller_stride);
+         }},
+        {"save_bmpW",
+         [&] {
+             return save_bmpW(nullptr, pixels.data(), image_width, image_height, 72, 24,
+                              caller_stride);
+         }},
+        {"save_BMP_image",
+         [&] {
+             return save_BMP_image(nullptr, pixels.data(), image_width, image_height, 72,
+                                   BMP_LAYOUT_BGR, 0);
+         }},
+        {"save_BMP_imageW",
+         [&] {
+             return save_BMP_imageW(nullptr, pixels.data(), image_width, image_height, 72,
+                                    BMP_LAYOUT_BGR, 0);
+         }},
+    };
+    for (const saver_case& c : savers) {
+        SCOPED_TRACE(c.what);
         testing::internal::CaptureStdout();
         SetLastError(ERROR_SUCCESS);
-        EXPECT_EQ(wide ? save_bmpW(nullptr, pixels.data(), image_width, image_height, 72, 24,
-                                   caller_stride)
-                       : save_bmp(nullptr, pixels.data(), image_width, image_height, 72, 24,
-                                  caller_stride),
-                  -1);
+        EXPECT_EQ(c.save(), -1);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
@@ -303,16 +399,24 @@ TEST_F(WideNames, ANullNameIsANullNameInEitherForm) {
     SetCurrentDirectoryW(previous_folder);
 }
 
-// save_bmpW keeps save_bmp's last-error rule: 0 after a success (checked by
-// ReachTheFileSystemUnchanged), the failing open's code after a failure.
-TEST_F(WideNames, SaveBmpWLeavesTheCodeOfAFailedOpen) {
+// save_bmpW and save_BMP_imageW keep the savers' last-error rule: 0 after a
+// success (checked by ReachTheFileSystemUnchanged), the failing open's code
+// after a failure.
+TEST_F(WideNames, TheUtf16SaversLeaveTheCodeOfAFailedOpen) {
     const std::uint8_t pixel[3] = {1, 2, 3};
-    testing::internal::CaptureStdout();
-    SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(save_bmpW(in_folder(L"\u56fe\\\u50cf.bmp").c_str(), pixel, 1, 1, 72, 24, 3), -1);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
+    const std::wstring in_missing_folder = in_folder(L"\u56fe\\\u50cf.bmp");
+    for (const bool converting : {false, true}) {
+        SCOPED_TRACE(converting ? "save_BMP_imageW" : "save_bmpW");
+        testing::internal::CaptureStdout();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(converting ? save_BMP_imageW(in_missing_folder.c_str(), pixel, 1, 1, 72,
+                                               BMP_LAYOUT_BGR, 0)
+                             : save_bmpW(in_missing_folder.c_str(), pixel, 1, 1, 72, 24, 3),
+                  -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(names_in(folder()), std::vector<std::wstring>{});
+    }
 }
 
 }  // namespace

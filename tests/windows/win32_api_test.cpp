@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #define WIN32_LEAN_AND_MEAN
@@ -21,17 +22,25 @@ protected:
     scratch_dir dir;
 };
 
+// save_bmp and the converting saver alike.
 TEST_F(Win32SaveBmp, SuccessClearsTheLastErrorAndAMissingFolderKeepsTheOpenError) {
     const std::uint8_t pixels[3] = {1, 2, 3};
-    SetLastError(ERROR_INVALID_HANDLE);
-    EXPECT_EQ(save_bmp(dir.path("ok.bmp").c_str(), pixels, 1, 1, 72, 24, 3), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    for (const bool converting : {false, true}) {
+        SCOPED_TRACE(converting ? "save_BMP_image" : "save_bmp");
+        const auto save = [&](const std::string& file) {
+            return converting ? save_BMP_image(file.c_str(), pixels, 1, 1, 72, BMP_LAYOUT_BGR, 0)
+                              : save_bmp(file.c_str(), pixels, 1, 1, 72, 24, 3);
+        };
+        SetLastError(ERROR_INVALID_HANDLE);
+        EXPECT_EQ(save(dir.path("ok.bmp")), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 
-    testing::internal::CaptureStdout();
-    SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(save_bmp(dir.path("no\\such\\folder.bmp").c_str(), pixels, 1, 1, 72, 24, 3), -1);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        testing::internal::CaptureStdout();
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_EQ(save(dir.path("no\\such\\folder.bmp")), -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
 }
 
 // Wine maps drive Z: to the Unix root, where /dev/full refuses every byte.
@@ -104,6 +113,58 @@ TEST(Win32Readers, AMissingFileLeavesTheOpenError) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "ERROR: CreateFile () failed..\nERROR: CreateFile () failed..\n");
+}
+
+// The converting readers never change the code, whether the file opens or
+// not: the caller's code is still there after a failed open.
+TEST(Win32Readers, TheConvertingReadersKeepTheLastError) {
+    scratch_dir dir;
+    const std::uint8_t pixel[3] = {1, 2, 3};
+    const std::string present = dir.path("present.bmp");
+    ASSERT_EQ(save_bmp(present.c_str(), pixel, 1, 1, 72, 24, 3), 0);
+    const std::string missing = dir.path("missing.bmp");
+    struct reader_case {
+        const char* what;
+        std::function<bmp_status(const std::string&)> read;
+    };
+    const auto wide = [](const std::string& ascii) {
+        return std::wstring(ascii.begin(), ascii.end());
+    };
+    const reader_case readers[] = {
+        {"read_BMP_image_header",
+         [](const std::string& file) {
+             bmp_info info{};
+             return read_BMP_image_header(file.c_str(), &info);
+         }},
+        {"read_BMP_image_headerW",
+         [&](const std::string& file) {
+             bmp_info info{};
+             return read_BMP_image_headerW(wide(file).c_str(), &info);
+         }},
+        {"read_BMP_image",
+         [](const std::string& file) {
+             std::uint8_t loaded[4] = {};
+             std::int32_t width = 0, height = 0;
+             return read_BMP_image(file.c_str(), loaded, sizeof loaded, &width, &height,
+                                   BMP_LAYOUT_BGRA, 0);
+         }},
+        {"read_BMP_imageW",
+         [&](const std::string& file) {
+             std::uint8_t loaded[4] = {};
+             std::int32_t width = 0, height = 0;
+             return read_BMP_imageW(wide(file).c_str(), loaded, sizeof loaded, &width, &height,
+                                    BMP_LAYOUT_BGRA, 0);
+         }},
+    };
+    for (const reader_case& c : readers) {
+        SCOPED_TRACE(c.what);
+        SetLastError(ERROR_INVALID_HANDLE);
+        EXPECT_EQ(c.read(present), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        SetLastError(ERROR_INVALID_HANDLE);
+        EXPECT_EQ(c.read(missing), -1);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    }
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 # PREFIX is the build folder's own Wine prefix, created on first use; and
 # DLL_FOLDER is where tavbmp.dll is found.
 set -eu
+. "$(dirname "$0")/wine_path.sh"
 prefix=$1
 dll_folder=$2
 shift 2
 
 WINEPREFIX=$prefix
 WINEDEBUG=-all
-# Wine's drive Z: is the Unix root.
-WINEPATH="Z:$(printf '%s' "$dll_folder" | tr / '\\')"
+WINEPATH=$(wine_path "$dll_folder")
 # No window system: keep Wine from looking for one.
 DISPLAY=
 # Wine gives Windows file names to Linux in the locale's encoding: under the C

@@ -13,6 +13,7 @@ objdump=$5
 wine_run=$6
 wine_prefix=$7
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../wine_path.sh"
 
 rm -rf "$work_dir"
 mkdir -p "$work_dir/output"
@@ -29,6 +30,4 @@ if ! "$objdump" -p "$host" | grep -q 'DLL Name: tavbmp.dll'; then
     echo "FAIL  example_host.exe does not import tavbmp.dll"
     exit 1
 fi
-# Wine's drive Z: is the Unix root.
-output="Z:$(printf '%s' "$work_dir/output" | tr / '\\')"
-exec sh "$wine_run" "$wine_prefix" "$prefix/bin" "$host" "$output"
+exec sh "$wine_run" "$wine_prefix" "$prefix/bin" "$host" "$(wine_path "$work_dir/output")"

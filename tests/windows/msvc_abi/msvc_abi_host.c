@@ -8,8 +8,9 @@
  *
  * It calls the entry points through the import library (on 32 bits the
  * compiler refers to __imp__save_bmp@28, which must import _save_bmp@28):
- * the three that take a file name, those over memory, and those taking a
- * UTF-16 name. It checks every result, prints one line per check and a
+ * the three that take a file name, those over memory, those taking a
+ * UTF-16 name, and the converting reader and saver in each of these forms.
+ * It checks every result, prints one line per check and a
  * closing "N passed, N failed" line, and exits with 0 only when all passed.
  */
 #include "tavbmp.h"
@@ -94,7 +95,8 @@ static int loaded_matches(int depth, const uint8_t *saved, const uint8_t *loaded
     return 1;
 }
 
-static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
+/* Room for 4 bytes a pixel, and a guard byte after the loaded pixels. */
+static uint8_t saved[4 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT + 1];
 
 static void make_image(int depth) {
     for (int32_t k = 0; k < caller_stride(depth) * HEIGHT; ++k)
@@ -166,6 +168,82 @@ static void wide_name_round_trip(void) {
     check(DeleteFileW(name) != 0, "the file exists under its UTF-16 name", 0);
 }
 
+/* The converting saver and reader in each form, from tight rows: saved,
+ * described, then read back. */
+typedef struct converted {
+    bmp_status saved, described, loaded;
+    bmp_info info;
+    int32_t width, height;
+} converted;
+
+static const char converted_name[] = "msvc-abi-host-converted.bmp";
+static const wchar_t converted_wide_name[] =
+    L"msvc-abi-host-\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\U0001F5BC.bmp";
+
+static void through_file(int32_t layout, size_t image_size, converted *out) {
+    out->saved = save_BMP_image(converted_name, saved, WIDTH, HEIGHT, DPI, layout, 0);
+    out->described = read_BMP_image_header(converted_name, &out->info);
+    out->loaded =
+        read_BMP_image(converted_name, loaded, image_size, &out->width, &out->height, layout, 0);
+    DeleteFileA(converted_name);
+}
+
+static void through_memory(int32_t layout, size_t image_size, converted *out) {
+    static uint8_t encoded[122 + 4 * WIDTH * HEIGHT];
+    size_t size = 0;
+    out->saved =
+        save_BMP_image_mem(encoded, sizeof encoded, &size, saved, WIDTH, HEIGHT, DPI, layout, 0);
+    out->described = read_BMP_image_header_mem(encoded, size, &out->info);
+    out->loaded =
+        read_BMP_image_mem(encoded, size, loaded, image_size, &out->width, &out->height, layout, 0);
+}
+
+static void through_wide_name(int32_t layout, size_t image_size, converted *out) {
+    out->saved = save_BMP_imageW(converted_wide_name, saved, WIDTH, HEIGHT, DPI, layout, 0);
+    out->described = read_BMP_image_headerW(converted_wide_name, &out->info);
+    out->loaded = read_BMP_imageW(converted_wide_name, loaded, image_size, &out->width,
+                                  &out->height, layout, 0);
+    check(DeleteFileW(converted_wide_name) != 0, "the file exists under its UTF-16 name", 0);
+}
+
+static const struct converting_form {
+    const char *what;
+    void (*run)(int32_t layout, size_t image_size, converted *out);
+    int32_t layout, pixel_bytes;
+    int depth;
+} converting_forms[] = {
+    {"save_BMP_image, read_BMP_image_header and read_BMP_image: BGRA", through_file,
+     BMP_LAYOUT_BGRA, 4, 32},
+    {"save_BMP_image_mem, read_BMP_image_header_mem and read_BMP_image_mem: RGB", through_memory,
+     BMP_LAYOUT_RGB, 3, 24},
+    {"save_BMP_imageW, read_BMP_image_headerW and read_BMP_imageW (a Greek name and an emoji): "
+     "GRAY",
+     through_wide_name, BMP_LAYOUT_GRAY, 1, 8},
+};
+
+static int same_bytes(const uint8_t *left, const uint8_t *right, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+        if (left[k] != right[k])
+            return 0;
+    return 1;
+}
+
+static void converting_round_trip(const struct converting_form *form) {
+    const size_t image_size = (size_t)(form->pixel_bytes * WIDTH * HEIGHT);
+    for (size_t k = 0; k < image_size; ++k)
+        saved[k] = (uint8_t)(k * 37 + (size_t)form->layout);
+    for (int32_t k = 0; k < (int32_t)sizeof loaded; ++k)
+        loaded[k] = 0xAA;
+    converted result = {0, 0, 0, {0, 0, 0, 0, 0}, 0, 0};
+    form->run(form->layout, image_size, &result);
+    check(result.saved == BMP_OK && result.described == BMP_OK &&
+              header_matches(&result.info, form->depth) &&
+              bmp_image_size(WIDTH, HEIGHT, form->layout, 0) == image_size &&
+              result.loaded == BMP_OK && result.width == WIDTH && result.height == HEIGHT &&
+              same_bytes(saved, loaded, image_size) && loaded[image_size] == 0xAA,
+          form->what, form->depth);
+}
+
 void host_main(void) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     round_trip(1);
@@ -175,6 +253,8 @@ void host_main(void) {
     memory_round_trip(8);
     memory_round_trip(24);
     wide_name_round_trip();
+    for (size_t k = 0; k < sizeof converting_forms / sizeof converting_forms[0]; ++k)
+        converting_round_trip(&converting_forms[k]);
     /* The refusal travels back through the import library's thunk as well. */
     static const uint8_t pixel[3] = {1, 2, 3};
     check(save_bmp("msvc-abi-host-refused.bmp", pixel, 1, 1, DPI, 4, 3) == BMP_ERR_FILE,

@@ -238,7 +238,7 @@ TEST_F(SaveImage, ReadBackGivesEveryByteInEveryLayout) {
     }
 }
 
-// Refused before a file is created, with the code of an invalid parameter;
+// Refused before a file is created or touched, with the code of an invalid parameter;
 // the memory form writes nothing and leaves the size cell alone.
 TEST_F(SaveImage, RefusesBeforeCreatingAFile) {
     const std::vector<save_arguments> refused = {
@@ -265,6 +265,13 @@ TEST_F(SaveImage, RefusesBeforeCreatingAFile) {
             << c.name;
         EXPECT_EQ(save_error(), invalid_parameter) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.name << ": a file was created";
+        const bytes existing(100, 0xEE);
+        const std::string kept = dir.write("kept.bmp", existing);
+        EXPECT_EQ(save_BMP_image(kept.c_str(), c.no_pixels ? nullptr : pixels.first_row, c.width,
+                                 c.height, c.dpi, c.layout, c.stride),
+                  BMP_ERR_FILE)
+            << c.name;
+        EXPECT_EQ(read_whole_file(kept), existing) << c.name << ": an existing file was touched";
         const caller_image image = c.no_pixels ? caller_image{} : pixels;
         for (const std::size_t capacity : {std::size_t{0}, std::size_t{4096}}) {
             const memory_save result = save_to_memory(c, image, capacity, capacity == 0);

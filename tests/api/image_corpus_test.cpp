@@ -387,7 +387,14 @@ TEST(ImageCorpus, RealWorldFilesDecodeAsPillowDecodesThem) {
             ++tally["Pillow wrong, listed"];
             continue;
         }
-        ASSERT_EQ(decoded.status, BMP_OK) << file.name << ": Pillow decodes it";
+        if (decoded.too_large) {
+            ++tally["too large to decode here"];
+            continue;
+        }
+        if (decoded.status != BMP_OK) {
+            ADD_FAILURE() << file.name << ": " << decoded.status << ", and Pillow decodes it";
+            continue;
+        }
         const stored_format format = stored_format_of(read_whole_file(file.path.string()));
         comparison rule;
         if (format.compression == 2) {

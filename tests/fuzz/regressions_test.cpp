@@ -13,19 +13,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using check = std::string (*)(const std::uint8_t*, std::size_t, const std::string&);
+using check = std::string (*)(const std::uint8_t*, std::size_t, const fuzz::check_options&);
 
 void run_folder(const char* folder, check run_check) {
     const fs::path root = fs::path(TAVBMP_FUZZ_REGRESSIONS_DIR) / folder;
     ASSERT_TRUE(fs::is_directory(root)) << root;
     scratch_dir dir;
-    const std::string file = dir.path("input");
+    const fuzz::check_options every_input{dir.path("input")};  // each compared with its file
     for (const auto& entry : fs::directory_iterator(root)) {
         if (entry.path().filename().string().front() == '.') {
             continue;
         }
         const bytes input = read_whole_file(entry.path().string());
-        const std::string finding = run_check(input.data(), input.size(), file);
+        const std::string finding = run_check(input.data(), input.size(), every_input);
         EXPECT_EQ(finding, "") << entry.path().filename();
     }
 }
@@ -46,9 +46,9 @@ TEST(FuzzRegressions, SaveInputs) {
 
 void run_seeds(const fuzz::seed_list& seeds, check run_check) {
     scratch_dir dir;
-    const std::string file = dir.path("input");
+    const fuzz::check_options every_input{dir.path("input")};
     for (const auto& [name, input] : seeds) {
-        const std::string finding = run_check(input.data(), input.size(), file);
+        const std::string finding = run_check(input.data(), input.size(), every_input);
         EXPECT_EQ(finding, "") << name;
     }
 }

@@ -40,8 +40,19 @@ TEST(FuzzRegressions, MemoryReaderInputs) {
     run_folder("readers", fuzz::check_memory_readers);
 }
 
+// Every file that troubled a reader is a file for the converting reader too.
+TEST(FuzzRegressions, ImageReaderInputs) {
+    for (const char* folder : {"image_readers", "readers", "memory_readers"}) {
+        run_folder(folder, fuzz::check_image_readers);
+    }
+}
+
 TEST(FuzzRegressions, SaveInputs) {
     run_folder("save", fuzz::check_save);
+}
+
+TEST(FuzzRegressions, ImageSaveInputs) {
+    run_folder("image_save", fuzz::check_image_save);
 }
 
 void run_seeds(const fuzz::seed_list& seeds, check run_check) {
@@ -61,11 +72,19 @@ TEST(FuzzSeeds, MemoryReaderSeeds) {
     run_seeds(fuzz::reader_seeds(), fuzz::check_memory_readers);
 }
 
+TEST(FuzzSeeds, ImageReaderSeeds) {
+    run_seeds(fuzz::reader_seeds(), fuzz::check_image_readers);
+}
+
 TEST(FuzzSeeds, SaveSeeds) {
     run_seeds(fuzz::save_seeds(), fuzz::check_save);
 }
 
-// The public corpus, when it is beside the repository, through both readers' checks.
+TEST(FuzzSeeds, ImageSaveSeeds) {
+    run_seeds(fuzz::image_save_seeds(), fuzz::check_image_save);
+}
+
+// The public corpus, when it is beside the repository, through every reader check.
 TEST(FuzzSeeds, BmpSuiteFiles) {
     const fs::path root(TAVBMP_BMPSUITE_DIR);
     if (!fs::is_directory(root)) {
@@ -79,6 +98,7 @@ TEST(FuzzSeeds, BmpSuiteFiles) {
     }
     run_seeds(files, fuzz::check_readers);
     run_seeds(files, fuzz::check_memory_readers);
+    run_seeds(files, fuzz::check_image_readers);
 }
 
 }  // namespace

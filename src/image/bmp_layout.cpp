@@ -1,5 +1,7 @@
 #include "image/bmp_layout.h"
 
+#include <algorithm>
+
 namespace tavbmp {
 
 bmp_headers decode_headers(const file_header_block& file_header,
@@ -27,13 +29,67 @@ bmp_headers decode_headers(const file_header_block& file_header,
     return headers;
 }
 
-headers_block encode_headers(const saved_header_fields& fields) noexcept {
-    headers_block block{};
+bmp_headers decode_declared_headers(const file_header_block& file_header,
+                                    const std::uint8_t* info_header,
+                                    std::uint32_t info_bytes) noexcept {
+    // The fields past what the header holds stay zero.
+    std::array<std::uint8_t, largest_info_header_bytes> fields{};
+    std::copy_n(info_header, std::min(info_bytes, largest_info_header_bytes), fields.begin());
+    info_header_block first_fields;
+    std::copy_n(fields.begin(), first_fields.size(), first_fields.begin());
+    bmp_headers headers = decode_headers(file_header, first_fields);
+    const auto at = [&](std::uint32_t offset) { return &fields[offset - file_header_bytes]; };
+    if (headers.header_size == os2_core_header_bytes) {
+        headers.width = load_u16(at(os2_field::width));
+        headers.height = load_u16(at(os2_field::height));
+        headers.planes = load_u16(at(os2_field::planes));
+        headers.bit_count = load_u16(at(os2_field::bit_count));
+        headers.compression = 0;
+        headers.image_size = 0;
+        headers.x_pixels_per_metre = 0;
+        headers.y_pixels_per_metre = 0;
+        headers.colours_used = 0;
+        headers.colours_important = 0;
+        return headers;
+    }
+    const std::uint32_t size = headers.header_size;
+    if (size == 52 || size == 56 || size == 108 || size == largest_info_header_bytes) {
+        headers.masks.red = load_u32(at(field::red_mask));
+        headers.masks.green = load_u32(at(field::green_mask));
+        headers.masks.blue = load_u32(at(field::blue_mask));
+        headers.masks.alpha = size >= 56 ? load_u32(at(field::alpha_mask)) : 0;
+    }
+    headers.mask_bytes = trailing_mask_bytes(headers);
+    return headers;
+}
+
+std::uint32_t trailing_mask_bytes(const bmp_headers& headers) noexcept {
+    if (headers.header_size != info_header_bytes) {
+        return 0;
+    }
+    switch (headers.compression) {
+        case compression::bit_fields: return 12;
+        case compression::alpha_bit_fields: return 16;
+        default: return 0;
+    }
+}
+
+void decode_trailing_masks(const std::uint8_t* masks, bmp_headers& headers) noexcept {
+    headers.masks.red = load_u32(masks);
+    headers.masks.green = load_u32(masks + 4);
+    headers.masks.blue = load_u32(masks + 8);
+    headers.masks.alpha = headers.mask_bytes >= 16 ? load_u32(masks + 12) : 0;
+}
+
+saved_headers_block encode_headers(const saved_header_fields& fields,
+                                   std::uint32_t* header_bytes) noexcept {
+    saved_headers_block block{};
     std::uint8_t* bytes = block.data();
+    const bool with_masks = fields.masks.alpha != 0;
     store_u16(bytes + field::type, bmp_signature);
     store_u32(bytes + field::file_size, fields.file_size);
     store_u32(bytes + field::pixel_offset, fields.pixel_offset);
-    store_u32(bytes + field::header_size, info_header_bytes);
+    store_u32(bytes + field::header_size, with_masks ? v4_header_bytes : info_header_bytes);
     store_u32(bytes + field::width, static_cast<std::uint32_t>(fields.width));
     store_u32(bytes + field::height, static_cast<std::uint32_t>(fields.height));
     store_u16(bytes + field::planes, 1);
@@ -43,6 +99,19 @@ headers_block encode_headers(const saved_header_fields& fields) noexcept {
     store_u32(bytes + field::y_pixels_per_metre,
               static_cast<std::uint32_t>(fields.pixels_per_metre));
     store_u32(bytes + field::colours_used, fields.colours_used);
+    *header_bytes = file_header_bytes + info_header_bytes;
+    if (with_masks) {
+        constexpr std::uint32_t colour_space = field::alpha_mask + 4;
+        constexpr std::uint32_t srgb = 0x73524742;  // "sRGB", as Windows names it
+        store_u32(bytes + field::compression, compression::bit_fields);
+        store_u32(bytes + field::image_size, fields.image_size);
+        store_u32(bytes + field::red_mask, fields.masks.red);
+        store_u32(bytes + field::green_mask, fields.masks.green);
+        store_u32(bytes + field::blue_mask, fields.masks.blue);
+        store_u32(bytes + field::alpha_mask, fields.masks.alpha);
+        store_u32(bytes + colour_space, srgb);
+        *header_bytes = file_header_bytes + v4_header_bytes;
+    }
     return block;
 }
 

@@ -1,6 +1,6 @@
-// read_BMP_file and its bounded and in-memory forms: the pixels of a 1-, 4-,
-// 8- or 24-bit file, into the caller's buffer, top row first; and the size of
-// that buffer.
+// read_BMP_file and its bounded, in-memory and UTF-16 forms: the pixels of a
+// 1-, 4-, 8- or 24-bit file, into the caller's buffer, top row first; and the
+// size of that buffer.
 #include "read/readers.h"
 #include "read/row_loader.h"
 #include "tavbmp.h"
@@ -36,3 +36,20 @@ extern "C" TAVBMP_API std::size_t TAVBMP_CALL bmp_buffer_size(const bmp_info* in
     // Sizes past 2^31 - 1 bytes are refused by the load, so they fit a size_t.
     return shape_fits(shape) ? static_cast<std::size_t>(placed_bytes(shape)) : 0;
 }
+
+#if defined(_WIN32)
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_fileW(const wchar_t* file_name,
+                                                            std::uint8_t* pixels,
+                                                            std::int32_t* width,
+                                                            std::int32_t* height) {
+    return load_file({nullptr, file_name}, {pixels, false, 0, width, height});
+}
+
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_file_boundedW(const wchar_t* file_name,
+                                                                    std::uint8_t* pixels,
+                                                                    std::size_t capacity,
+                                                                    std::int32_t* width,
+                                                                    std::int32_t* height) {
+    return load_file({nullptr, file_name}, {pixels, true, capacity, width, height});
+}
+#endif

@@ -9,18 +9,6 @@
 
 namespace tavbmp {
 
-// Rows that need converting are read many at a time into one staging buffer
-// of at most this size (or of one row, when a row is larger): few system
-// calls, and a batch small enough to still be in the cache when it is
-// converted.
-inline constexpr std::int64_t load_staging_bytes = std::int64_t{256} * 1024;
-
-// 24-bit rows of at least this size are read straight into the caller's
-// buffer, this many rows per scattered read; smaller rows cost the system more
-// as pieces of a scattered read than as bytes copied out of the staging buffer.
-inline constexpr std::int64_t smallest_scattered_row = 2048;
-inline constexpr std::int32_t rows_per_scattered_read = 512;
-
 struct image_shape {
     int depth;
     std::int32_t width;

@@ -1,5 +1,6 @@
-// Everything a save decides before it writes a byte: the header, the palette
-// and the row sizes for the requested depth, and how rows become file rows.
+// Everything a save decides before it writes a byte: the headers, the
+// palette and the row sizes for the caller's layout, and how its rows become
+// file rows.
 #pragma once
 
 #include <array>
@@ -10,10 +11,10 @@
 
 namespace tavbmp {
 
-// Rows that are converted (depth 1) or small are staged in a buffer of at
-// most this size (or of one row, when a row is larger) and written a batch at
-// a time: few system calls, and a batch that stays in the cache between
-// filling and writing.
+// Rows that are converted or small are staged in a buffer of at most this
+// size (or of one row, when a row is larger) and written a batch at a time:
+// few system calls, and a batch that stays in the cache between filling and
+// writing.
 inline constexpr std::int64_t save_staging_bytes = std::int64_t{256} * 1024;
 
 // Rows of at least this size go from the caller's buffer to the file with no
@@ -21,48 +22,69 @@ inline constexpr std::int64_t save_staging_bytes = std::int64_t{256} * 1024;
 // pieces of a gathered write than as bytes copied into the staging buffer.
 inline constexpr std::int64_t smallest_gathered_row = 2048;
 
-// What the caller asks to save: save_bmp's arguments but the file name.
+// The caller's pixels and the file they become.
+enum class saved_format {
+    refused,  // a depth or layout nothing is saved from
+    mono,     // 1 bit, 1 = black: a 1-bit file, black first in its palette
+    gray,     // 1 byte: an 8-bit file with a grey ramp
+    bgr,      // 3 bytes: a 24-bit file, the bytes as they are
+    rgb,      // 3 bytes: a 24-bit file, red and blue swapped
+    bgra,     // 4 bytes: a 32-bit file with alpha, the bytes as they are
+    rgba,     // 4 bytes: a 32-bit file with alpha, red and blue swapped
+};
+
+// What the caller asks to save: a file name aside, save_bmp's arguments
+// with the depth turned into the format.
 struct save_request {
     const std::uint8_t* pixels;
     std::int32_t width;
     std::int32_t height;
     std::int32_t dots_per_inch;
-    std::int32_t bits_per_pixel;
-    std::int32_t stride;  // bytes from one caller row to the next
+    saved_format format;
+    std::int64_t stride;  // bytes from one caller row to the next
 };
 
 struct save_plan {
-    int depth;
+    saved_format format;
     std::int32_t width;
     std::int32_t height;
-    headers_block header;
+    saved_headers_block header;
+    std::uint32_t header_bytes;
     std::uint32_t palette_bytes;
     std::uint32_t file_row_bytes;   // padded row in the file
     std::uint32_t pixel_row_bytes;  // bytes read from each caller row
     std::uint32_t file_bytes;       // the whole file: headers, palette and rows
 };
 
-// False for a depth other than 1, 8 and 24, a negative width or height, a
-// file past 4 GiB, a resolution whose pixels per metre overflow an int32, or
-// no pixels for an image that has some (width and height above 0).
+// The format save_bmp writes at a depth: 1, 8 and 24; refused for the others.
+saved_format format_for_depth(std::int32_t bits_per_pixel) noexcept;
+
+// False for a refused format, a negative width or height, a file past
+// 4 GiB, a resolution whose pixels per metre overflow an int32, or no pixels
+// for an image that has some (width and height above 0).
 bool plan_save(const save_request& request, save_plan& plan) noexcept;
+
+// Whether the rows of a plan are written as the caller holds them (true), or
+// converted first.
+bool rows_written_as_held(const save_plan& plan) noexcept;
 
 using saved_palette = std::array<std::uint8_t, 256 * palette_entry_bytes>;
 
-// Depth 1: black then white; depth 8: a grey ramp, entry i = (i, i, i).
-saved_palette make_saved_palette(int depth) noexcept;
+// mono: black then white; gray: a grey ramp, entry i = (i, i, i).
+saved_palette make_saved_palette(saved_format format) noexcept;
 
 // Writes `row_count` file rows at `destination`, one after the other, from
 // the caller's row `last_row` upward (the file is bottom-up): the pixel bytes
-// copied, complemented at depth 1, and the padding zeroed.
-void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int32_t stride,
+// copied, complemented (mono) or with red and blue swapped (rgb, rgba), and
+// the padding zeroed.
+void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int64_t stride,
                     std::int32_t last_row, std::int32_t row_count,
                     std::uint8_t* destination) noexcept;
 
 // The start of the caller's row `row`; a negative stride walks up the buffer.
 inline const std::uint8_t* caller_row(const std::uint8_t* pixels, std::int32_t row,
-                                      std::int32_t stride) noexcept {
-    return pixels + static_cast<std::ptrdiff_t>(static_cast<std::int64_t>(row) * stride);
+                                      std::int64_t stride) noexcept {
+    return pixels + static_cast<std::ptrdiff_t>(row * stride);
 }
 
 }  // namespace tavbmp

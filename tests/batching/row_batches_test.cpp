@@ -10,6 +10,7 @@
 
 #include "image/row_sizes.h"
 #include "memory_platform.h"
+#include "read/row_batches.h"
 #include "read/row_loader.h"
 #include "support/bmp_builder.h"
 #include "tavbmp.h"
@@ -165,7 +166,7 @@ TEST_F(RowBatches, AFileThatEndsOrFailsMidBatchKeepsTheRowsBeforeIt) {
         const load_fixture f = make_load_fixture(c);
         const bool scattered = c.depth == 24 && f.caller_row >= smallest_scattered_row;
         const std::int64_t batch_rows =
-            scattered ? rows_per_scattered_read
+            scattered ? pieces_per_scattered_read  // one piece per unpadded row
                       : std::clamp<std::int64_t>(load_staging_bytes / f.file_row, 1, c.height);
         const std::uint64_t rows_end = f.rows_start + static_cast<std::uint64_t>(f.file_row * c.height);
         const std::uint64_t cuts[] = {

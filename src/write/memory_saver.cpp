@@ -1,18 +1,15 @@
-// save_bmp_mem: the bytes save_bmp would write into a file, into the
-// caller's memory instead.
+// The memory saver: the bytes the file saver would write, into the caller's
+// memory instead.
 #include <cstring>
 
 #include "frame/status.h"
-#include "tavbmp.h"
 #include "write/save_plan.h"
+#include "write/savers.h"
 
-using namespace tavbmp;
+namespace tavbmp {
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL
-save_bmp_mem(std::uint8_t* out, std::size_t capacity, std::size_t* size, const std::uint8_t* pixels,
-             std::int32_t width, std::int32_t height, std::int32_t dots_per_inch,
-             std::int32_t bits_per_pixel, std::int32_t stride) {
-    const save_request request{pixels, width, height, dots_per_inch, bits_per_pixel, stride};
+bmp_status save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* size,
+                       const save_request& request) noexcept {
     save_plan plan{};
     if (size == nullptr || (out == nullptr && capacity > 0) || !plan_save(request, plan)) {
         return status_file_error;
@@ -24,15 +21,17 @@ save_bmp_mem(std::uint8_t* out, std::size_t capacity, std::size_t* size, const s
     }
     // Headers, palette and rows in file order; the rows go from the caller's
     // buffer to their place in `out` with no copy in between.
-    std::memcpy(out, plan.header.data(), plan.header.size());
-    std::uint8_t* next = out + plan.header.size();
+    std::memcpy(out, plan.header.data(), plan.header_bytes);
+    std::uint8_t* next = out + plan.header_bytes;
     if (plan.palette_bytes > 0) {
-        const saved_palette palette = make_saved_palette(plan.depth);
+        const saved_palette palette = make_saved_palette(plan.format);
         std::memcpy(next, palette.data(), plan.palette_bytes);
         next += plan.palette_bytes;
     }
     if (plan.file_row_bytes > 0 && plan.height > 0) {
-        fill_file_rows(plan, pixels, stride, plan.height - 1, plan.height, next);
+        fill_file_rows(plan, request.pixels, request.stride, plan.height - 1, plan.height, next);
     }
     return status_ok;
 }
+
+}  // namespace tavbmp

@@ -1,0 +1,293 @@
+#include "image/layout_rows.h"
+
+#include <cstring>
+
+#include "image/layout_pixels.h"
+
+namespace tavbmp {
+
+namespace {
+
+// Little-endian words of the file, whatever the machine's byte order.
+inline std::uint32_t load_le16(const std::uint8_t* bytes) noexcept {
+    return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8);
+}
+
+inline std::uint32_t load_le32(const std::uint8_t* bytes) noexcept {
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+// One pixel of layout L from its channels.
+template <pixel_layout L>
+inline void store_channels(std::uint8_t* destination, std::uint8_t red, std::uint8_t green,
+                           std::uint8_t blue, std::uint8_t alpha) noexcept {
+    if constexpr (L == pixel_layout::gray) {
+        destination[0] = luma(red, green, blue);
+    } else if constexpr (L == pixel_layout::bgr || L == pixel_layout::bgra) {
+        destination[0] = blue, destination[1] = green, destination[2] = red;
+        if constexpr (L == pixel_layout::bgra) {
+            destination[3] = alpha;
+        }
+    } else {
+        destination[0] = red, destination[1] = green, destination[2] = blue;
+        if constexpr (L == pixel_layout::rgba) {
+            destination[3] = alpha;
+        }
+    }
+}
+
+// Indices of `bits` bits, high bits first, each through the palette's
+// layout words. A 3-byte pixel is stored as a whole word whose fourth byte
+// the next pixel overwrites; the row's last pixel as its own bytes only.
+template <int pixel_bytes, int bits>
+void expand_indices(const layout_conversion& conversion, const std::uint8_t* source,
+                    std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    constexpr int per_byte = 8 / bits;
+    constexpr unsigned index_mask = (1U << bits) - 1;
+    const std::uint32_t* colours = conversion.colours.data();
+    const auto index_at = [source](std::int64_t i) {
+        const unsigned shift = 8 - bits - static_cast<unsigned>(i % per_byte) * bits;
+        return (source[i / per_byte] >> shift) & index_mask;
+    };
+    if (pixel_count <= 0) {
+        return;
+    }
+    std::int64_t i = 0;
+    for (; i + 1 < pixel_count; ++i) {
+        const std::uint32_t word = colours[index_at(i)];
+        std::memcpy(destination + pixel_bytes * i, &word, pixel_bytes == 3 ? 4 : pixel_bytes);
+    }
+    store_pixel(destination + pixel_bytes * i, colours[index_at(i)], pixel_bytes);
+}
+
+template <int pixel_bytes>
+row_conversion index_conversion_for(int bits) noexcept {
+    switch (bits) {
+        case 1: return expand_indices<pixel_bytes, 1>;
+        case 2: return expand_indices<pixel_bytes, 2>;
+        case 4: return expand_indices<pixel_bytes, 4>;
+        default: return expand_indices<pixel_bytes, 8>;
+    }
+}
+
+// Indices of 4 or 8 bits into BGR, through the loader's expansion.
+void expand_to_bgr(const layout_conversion& conversion, const std::uint8_t* source,
+                   std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    expand_index_rows(conversion.expansion, source, 0, destination, 0,
+                      static_cast<std::int32_t>(pixel_count), 1);
+}
+
+void copy_pixels(const layout_conversion& conversion, const std::uint8_t* source,
+                 std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    std::memcpy(destination, source,
+                static_cast<std::size_t>(pixel_count * conversion.pixel_bytes));
+}
+
+template <pixel_layout L>
+void convert_bgr(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                 std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    constexpr int pixel_bytes = layout_pixel_bytes(L);
+    for (std::int64_t i = 0; i < pixel_count; ++i) {
+        const std::uint8_t* pixel = source + 3 * i;
+        store_channels<L>(destination + pixel_bytes * i, pixel[2], pixel[1], pixel[0], 255);
+    }
+}
+
+row_conversion bgr_conversion_for(pixel_layout layout) noexcept {
+    switch (layout) {
+        case pixel_layout::gray: return convert_bgr<pixel_layout::gray>;
+        case pixel_layout::bgr: return copy_pixels;
+        case pixel_layout::rgb: return convert_bgr<pixel_layout::rgb>;
+        case pixel_layout::bgra: return convert_bgr<pixel_layout::bgra>;
+        case pixel_layout::rgba: break;
+    }
+    return convert_bgr<pixel_layout::rgba>;
+}
+
+// 32-bit pixels with 8-bit fields blue, green, red from the low byte up (the
+// fourth byte alpha or unused): the common case, without tables.
+template <pixel_layout L, bool with_alpha>
+void convert_bgrx(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                  std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    constexpr int pixel_bytes = layout_pixel_bytes(L);
+    for (std::int64_t i = 0; i < pixel_count; ++i) {
+        const std::uint8_t* pixel = source + 4 * i;
+        store_channels<L>(destination + pixel_bytes * i, pixel[2], pixel[1], pixel[0],
+                          with_alpha ? pixel[3] : 255);
+    }
+}
+
+template <bool with_alpha>
+row_conversion bgrx_conversion_for(pixel_layout layout) noexcept {
+    switch (layout) {
+        case pixel_layout::gray: return convert_bgrx<pixel_layout::gray, with_alpha>;
+        case pixel_layout::bgr: return convert_bgrx<pixel_layout::bgr, with_alpha>;
+        case pixel_layout::rgb: return convert_bgrx<pixel_layout::rgb, with_alpha>;
+        case pixel_layout::bgra:
+            return with_alpha ? copy_pixels : convert_bgrx<pixel_layout::bgra, with_alpha>;
+        case pixel_layout::rgba: break;
+    }
+    return convert_bgrx<pixel_layout::rgba, with_alpha>;
+}
+
+// A field's scaled value: from the table for fields of up to 8 bits,
+// computed for wider ones.
+inline std::uint8_t channel_value(std::uint32_t pixel, bit_field field,
+                                  const std::array<std::uint8_t, 256>& table) noexcept {
+    const std::uint32_t value =
+        field.bits >= 32 ? pixel : (pixel >> field.shift) & ((std::uint32_t{1} << field.bits) - 1);
+    return field.bits <= 8 ? table[value] : scale_field(value, field.bits);
+}
+
+template <pixel_layout L, int word_bytes>
+void convert_fields(const layout_conversion& conversion, const std::uint8_t* source,
+                    std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    constexpr int pixel_bytes = layout_pixel_bytes(L);
+    const auto& scaled = conversion.scaled;
+    const bool opaque = conversion.alpha.bits == 0;
+    for (std::int64_t i = 0; i < pixel_count; ++i) {
+        const std::uint32_t pixel =
+            word_bytes == 2 ? load_le16(source + 2 * i) : load_le32(source + 4 * i);
+        store_channels<L>(destination + pixel_bytes * i,
+                          channel_value(pixel, conversion.red, scaled[0]),
+                          channel_value(pixel, conversion.green, scaled[1]),
+                          channel_value(pixel, conversion.blue, scaled[2]),
+                          opaque ? 255 : channel_value(pixel, conversion.alpha, scaled[3]));
+    }
+}
+
+template <int word_bytes>
+row_conversion field_conversion_for(pixel_layout layout) noexcept {
+    switch (layout) {
+        case pixel_layout::gray: return convert_fields<pixel_layout::gray, word_bytes>;
+        case pixel_layout::bgr: return convert_fields<pixel_layout::bgr, word_bytes>;
+        case pixel_layout::rgb: return convert_fields<pixel_layout::rgb, word_bytes>;
+        case pixel_layout::bgra: return convert_fields<pixel_layout::bgra, word_bytes>;
+        case pixel_layout::rgba: break;
+    }
+    return convert_fields<pixel_layout::rgba, word_bytes>;
+}
+
+void start_conversion(layout_conversion& conversion, pixel_layout layout,
+                      file_pixels source) noexcept {
+    conversion.layout = layout;
+    conversion.pixel_bytes = layout_pixel_bytes(layout);
+    conversion.source = source;
+    conversion.bits_per_index = 0;
+    conversion.bgr_expansion = false;
+}
+
+}  // namespace
+
+void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout,
+                              int bits_per_index, const palette_table& palette) noexcept {
+    start_conversion(conversion, layout, file_pixels::indices);
+    conversion.bits_per_index = bits_per_index;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        const palette_entry& entry = palette[i];
+        conversion.colours[i] = layout_word(layout, entry.red, entry.green, entry.blue, 255);
+    }
+    const bool three_bytes = layout == pixel_layout::bgr || layout == pixel_layout::rgb;
+    if (three_bytes && (bits_per_index == 4 || bits_per_index == 8)) {
+        palette_table ordered = palette;
+        if (layout == pixel_layout::rgb) {
+            for (palette_entry& entry : ordered) {
+                std::swap(entry.red, entry.blue);
+            }
+        }
+        conversion.bgr_expansion = true;
+        conversion.expansion = make_expansion_table(ordered, bits_per_index, true);
+        conversion.convert = expand_to_bgr;
+        return;
+    }
+    switch (conversion.pixel_bytes) {
+        case 1: conversion.convert = index_conversion_for<1>(bits_per_index); break;
+        case 3: conversion.convert = index_conversion_for<3>(bits_per_index); break;
+        default: conversion.convert = index_conversion_for<4>(bits_per_index); break;
+    }
+}
+
+void prepare_bgr_conversion(layout_conversion& conversion, pixel_layout layout) noexcept {
+    start_conversion(conversion, layout, file_pixels::bgr_24);
+    conversion.convert = bgr_conversion_for(layout);
+}
+
+bool fields_are_bgra(const channel_masks& masks) noexcept {
+    return masks.red == 0x00FF0000 && masks.green == 0x0000FF00 && masks.blue == 0x000000FF &&
+           masks.alpha == 0xFF000000;
+}
+
+void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout,
+                              int bits_per_pixel, const channel_masks& masks) noexcept {
+    start_conversion(conversion, layout,
+                     bits_per_pixel == 16 ? file_pixels::fields_16 : file_pixels::fields_32);
+    conversion.masks = masks;
+    conversion.red = field_of(masks.red);
+    conversion.green = field_of(masks.green);
+    conversion.blue = field_of(masks.blue);
+    conversion.alpha = field_of(masks.alpha);
+    const bit_field fields[] = {conversion.red, conversion.green, conversion.blue,
+                                conversion.alpha};
+    for (std::size_t channel = 0; channel < 4; ++channel) {
+        const bit_field field = fields[channel];
+        if (field.bits > 8) {
+            continue;
+        }
+        const std::uint32_t values = std::uint32_t{1} << field.bits;
+        for (std::uint32_t value = 0; value < values; ++value) {
+            conversion.scaled[channel][value] = scale_field(value, field.bits);
+        }
+    }
+    const bool standard_colours =
+        masks.red == 0x00FF0000 && masks.green == 0x0000FF00 && masks.blue == 0x000000FF;
+    if (bits_per_pixel == 32 && standard_colours && masks.alpha == 0) {
+        conversion.convert = bgrx_conversion_for<false>(layout);
+    } else if (bits_per_pixel == 32 && fields_are_bgra(masks)) {
+        conversion.convert = bgrx_conversion_for<true>(layout);
+    } else if (bits_per_pixel == 16) {
+        conversion.convert = field_conversion_for<2>(layout);
+    } else {
+        conversion.convert = field_conversion_for<4>(layout);
+    }
+}
+
+void fill_pixels(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t word,
+                 int pixel_bytes) noexcept {
+    if (pixel_count <= 0) {
+        return;
+    }
+    if (pixel_bytes == 1) {
+        std::uint8_t byte;
+        std::memcpy(&byte, &word, 1);
+        std::memset(destination, byte, static_cast<std::size_t>(pixel_count));
+        return;
+    }
+    // Whole words, a 3-byte pixel's fourth byte overwritten by the next pixel.
+    std::int64_t i = 0;
+    for (; i + 1 < pixel_count; ++i) {
+        std::memcpy(destination + pixel_bytes * i, &word, sizeof word);
+    }
+    store_pixel(destination + pixel_bytes * i, word, pixel_bytes);
+}
+
+void fill_pixel_pairs(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t first,
+                      std::uint32_t second, int pixel_bytes) noexcept {
+    for (std::int64_t i = 0; i < pixel_count; ++i) {
+        store_pixel(destination + pixel_bytes * i, i % 2 == 0 ? first : second, pixel_bytes);
+    }
+}
+
+void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int pixel_bytes,
+                       std::uint8_t* destination) noexcept {
+    for (std::int64_t i = 0; i < pixel_count; ++i) {
+        const std::uint8_t* from = source + pixel_bytes * i;
+        std::uint8_t* to = destination + pixel_bytes * i;
+        to[0] = from[2], to[1] = from[1], to[2] = from[0];
+        if (pixel_bytes == 4) {
+            to[3] = from[3];
+        }
+    }
+}
+
+}  // namespace tavbmp

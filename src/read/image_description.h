@@ -1,0 +1,45 @@
+// What the converting reader makes of a file's headers: how its pixels are
+// coded, how many rows there are and in which order, and where the palette
+// and the rows stand. Files it does not decode get no description.
+#pragma once
+
+#include <cstdint>
+
+#include "image/bit_fields.h"
+#include "image/bmp_layout.h"
+#include "read/data_layout.h"
+
+namespace tavbmp {
+
+enum class pixel_coding {
+    indices,  // 1, 2, 4 or 8 bits through the palette, rows as stored
+    rle8,
+    rle4,
+    rle24,  // OS/2's 24-bit run-length coding
+    bgr_24,
+    fields,  // 16 or 32 bits of bit fields (plain 16- and 32-bit files too)
+};
+
+struct image_description {
+    std::int32_t width;   // 0 or more
+    std::int32_t height;  // rows: 0 or more, whatever the file's row order
+    bool top_down;
+    int bits_per_pixel;
+    pixel_coding coding;
+    channel_masks masks;  // fields only
+    data_layout layout;
+};
+
+// False for a file the converting reader does not decode: an information
+// header of another size than 12, 16 to 64, 108 or 124 bytes; a negative
+// width; a depth and compression it does not take (embedded JPEG or PNG,
+// Huffman, 64 bits); unusable masks; or rows of plain pixels past 2^31 - 1
+// bytes.
+bool describe_image(const bmp_headers& headers, image_description& image) noexcept;
+
+// Bytes of one stored row of plain pixels, padded to 4 bytes.
+constexpr std::int64_t stored_row_bytes(std::int64_t width, int bits_per_pixel) noexcept {
+    return (width * bits_per_pixel + 31) / 32 * 4;
+}
+
+}  // namespace tavbmp

@@ -4,6 +4,7 @@
 // against the memory forms.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr std::int32_t unset = -7;
 // Larger images take long to fill and compare and say nothing new.
-constexpr std::int64_t largest_image = std::int64_t{4} << 20;
+constexpr std::uint64_t largest_image = std::uint64_t{4} << 20;
 
 struct layout_kind {
     std::int32_t layout;
@@ -108,15 +109,26 @@ std::int32_t stride_for(std::int32_t width, const layout_kind& kind, std::int32_
     return row_gap == 0 || stride > INT32_MAX ? 0 : static_cast<std::int32_t>(stride);
 }
 
-// (height - 1) * stride + width * pixel bytes, 0 for an empty image.
-std::int64_t image_bytes(std::int32_t width, std::int32_t height, const layout_kind& kind,
-                         std::int32_t stride) {
+// (height - 1) * stride + width * pixel bytes, 0 for an empty image; the
+// largest 64-bit value when it does not fit 64 bits.
+std::uint64_t image_bytes(std::int32_t width, std::int32_t height, const layout_kind& kind,
+                          std::int32_t stride) {
     if (width <= 0 || height <= 0) {
         return 0;
     }
-    const std::int64_t row = std::int64_t{width} * kind.pixel_bytes;
-    return (std::int64_t{height} - 1) * (stride == 0 ? row : stride) + row;
+    const std::uint64_t row =
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(kind.pixel_bytes);
+    const std::uint64_t step = stride == 0 ? row : static_cast<std::uint64_t>(stride);
+    const auto rows_before = static_cast<std::uint64_t>(height) - 1;
+    if (rows_before > 0 && step > (UINT64_MAX - row) / rows_before) {
+        return UINT64_MAX;
+    }
+    return rows_before * step + row;
 }
+
+// The reader refuses an image that no buffer can hold: row addresses past
+// PTRDIFF_MAX bytes cannot be computed.
+constexpr std::uint64_t largest_addressable = PTRDIFF_MAX;
 
 struct readings {
     header_result header;
@@ -209,21 +221,35 @@ std::string read_memory(const std::uint8_t* data, std::size_t size, std::int32_t
 }
 
 // The size query asks for a buffer exactly when there are pixels to place,
-// with the cells of the image; an empty image needs none and is read.
+// with the cells of the image; an empty image needs none and is read. The
+// layouts agree, but for one whose image no buffer can hold, refused.
 std::string check_queries(const readings& r) {
     const image_load& first = r.in[0].query;
+    const image_load* reference = nullptr;  // the first layout whose image a buffer can hold
     for (std::size_t k = 0; k < layout_count; ++k) {
         const image_load& query = r.in[k].query;
         const std::string call = std::string("read_BMP_image_mem size query in ") + layouts[k].name;
-        if (!query.same_outcome(first)) {
+        if (query.width != first.width || query.height != first.height) {
             return call + " gives " + query.outcome() + ", in GRAY " + first.outcome();
         }
-        const std::int64_t tight = image_bytes(query.width, query.height, layouts[k], 0);
+        const std::uint64_t tight = image_bytes(query.width, query.height, layouts[k], 0);
+        if (tight > largest_addressable) {
+            if (query.status != BMP_ERR_FORMAT) {
+                return call + " gives " + query.outcome() + " for an image of " +
+                       std::to_string(tight) + " bytes";
+            }
+            continue;
+        }
+        if (reference == nullptr) {
+            reference = &query;
+        } else if (query.status != reference->status) {
+            return call + " gives " + query.outcome() + ", in GRAY " + reference->outcome();
+        }
         const std::size_t reported =
             bmp_image_size(query.width, query.height, layouts[k].layout, 0);
         switch (query.status) {
             case BMP_ERR_CAPACITY:
-                if (tight == 0 || reported != static_cast<std::size_t>(tight)) {
+                if (tight == 0 || reported != tight) {
                     return call + " gives -4 with cells " + cells_text(query.width, query.height) +
                            " and bmp_image_size " + std::to_string(reported);
                 }

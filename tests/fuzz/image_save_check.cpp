@@ -44,7 +44,8 @@ std::int32_t pixel_bytes(std::int32_t layout) {
 //           when bit 6 is set);
 //   bytes 2-3: the width, up to 1023 (byte 3 bit 7: negative), byte 3 bits
 //           2-5 `extra`, bit 6 a negative height;
-//   byte 4: the height (bit 7: eight rows a step);
+//   byte 4: the height (bit 7: four rows a step, for images past the
+//           savers' batches of rows);
 //   bytes 5-8: dots per inch.
 // Sizes stay small so that every input is quick; signs, strides and
 // resolutions range freely.
@@ -59,7 +60,7 @@ struct image_save_arguments {
         if (p[3] & 0x80) {
             a.width = -a.width - 1;
         }
-        a.height = (p[4] & 0x80) != 0 ? (p[4] & 0x7F) * 8 : p[4] % 48;
+        a.height = (p[4] & 0x80) != 0 ? (p[4] & 0x7F) * 4 : p[4] % 48;
         if (p[3] & 0x40) {
             a.height = -a.height - 1;
         }
@@ -106,9 +107,15 @@ struct source_pixels {
         const std::size_t total =
             a.height > 0 && row > 0 ? step * static_cast<std::size_t>(a.height - 1) + row : 0;
         block.reset(new std::uint8_t[total]);
-        for (std::size_t k = 0; k < total; ++k) {
-            block[k] = supplied_bytes > 0 ? supplied[k % supplied_bytes]
-                                          : static_cast<std::uint8_t>(k * 31);
+        // The supplied bytes over and over, copied in doubling blocks.
+        const std::uint8_t filler[] = {31};
+        const std::uint8_t* pattern = supplied_bytes > 0 ? supplied : filler;
+        std::size_t filled = std::min(total, supplied_bytes > 0 ? supplied_bytes : 1);
+        std::copy_n(pattern, filled, block.get());
+        while (filled < total) {
+            const std::size_t copied = std::min(filled, total - filled);
+            std::copy_n(block.get(), copied, block.get() + filled);
+            filled += copied;
         }
         first_row = a.row_step() < 0 && a.height > 0
                         ? block.get() + step * static_cast<std::size_t>(a.height - 1)

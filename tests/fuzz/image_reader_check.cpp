@@ -24,8 +24,9 @@ using test::some_error;
 namespace {
 
 constexpr std::int32_t unset = -7;
-// Larger images take long to fill and compare and say nothing new.
-constexpr std::uint64_t largest_image = std::uint64_t{4} << 20;
+// Larger images take long to fill and compare five times over and say
+// nothing new: the memory forms convert all of the rows they hold at once.
+constexpr std::uint64_t largest_image = std::uint64_t{1} << 20;
 
 struct layout_kind {
     std::int32_t layout;
@@ -351,12 +352,10 @@ std::string check_loads(const readings& r) {
     return "";
 }
 
-const std::uint8_t* pixel(const image_load& load, const layout_kind& kind, std::int32_t x,
-                          std::int32_t y) {
+const std::uint8_t* row_start(const image_load& load, const layout_kind& kind, std::int32_t y) {
     const auto stride =
         static_cast<std::size_t>(load.stride != 0 ? load.stride : load.width * kind.pixel_bytes);
-    return load.buffer.data() + static_cast<std::size_t>(y) * stride +
-           static_cast<std::size_t>(x * kind.pixel_bytes);
+    return load.buffer.data() + static_cast<std::size_t>(y) * stride;
 }
 
 std::uint8_t luma(const std::uint8_t* bgr) {
@@ -398,16 +397,19 @@ std::string check_pixels(const readings& r) {
     const bool alpha_stored = bits > 8 && bits != 24;
     std::array<const std::uint8_t*, layout_count> at{};
     for (std::int32_t y = 0; y < base.height; ++y) {
+        for (std::size_t k = 0; k < layout_count; ++k) {
+            at[k] = row_start(*r.in[k].whole, layouts[k], y);
+        }
         for (std::int32_t x = 0; x < base.width; ++x) {
-            for (std::size_t k = 0; k < layout_count; ++k) {
-                at[k] = pixel(*r.in[k].whole, layouts[k], x, y);
-            }
             if (const char* fault = pixel_fault(at, alpha_stored)) {
                 return std::string(fault) + " at pixel (" + std::to_string(x) + ", " +
                        std::to_string(y) + ") of a " + std::to_string(bits) + "-bit file: BGRA " +
                        std::to_string(at[bgra][0]) + " " + std::to_string(at[bgra][1]) + " " +
                        std::to_string(at[bgra][2]) + " " + std::to_string(at[bgra][3]) + ", GRAY " +
                        std::to_string(at[gray][0]);
+            }
+            for (std::size_t k = 0; k < layout_count; ++k) {
+                at[k] += layouts[k].pixel_bytes;
             }
         }
     }
@@ -438,7 +440,7 @@ std::string check_classic(const readings& r) {
     const std::size_t classic_row = 4 * ((row_bytes + 3) / 4);
     for (std::int32_t y = 0; y < classic.height; ++y) {
         if (std::memcmp(classic.buffer.data() + classic_row * static_cast<std::size_t>(y),
-                        pixel(converted, layouts[bgr], 0, y), row_bytes) != 0) {
+                        row_start(converted, layouts[bgr], y), row_bytes) != 0) {
             return "read_BMP_image_mem in BGR differs from read_BMP_file_mem at row " +
                    std::to_string(y);
         }

@@ -236,7 +236,8 @@ TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, si
  * (height - 1) * stride + width * bytes per pixel, where a stride of 0 means
  * tight rows (width * bytes per pixel). 0 for an empty image (width or height
  * 0 or less), an unknown layout, a negative stride or a positive one smaller
- * than a row's pixels, and a size that does not fit a size_t.
+ * than a row's pixels, and a size no buffer can have: past PTRDIFF_MAX
+ * bytes (so also one that does not fit a size_t).
  */
 TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int32_t layout,
                                              int32_t stride);
@@ -260,8 +261,7 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  *       pixels decoded before that stay placed, the rest are zero bytes
  *  -3   not a BMP, a kind of BMP it does not decode (embedded JPEG or PNG,
  *       Huffman, 64 bits), invalid or hostile fields, a file cut inside its
- *       headers, an image no buffer can hold (bmp_image_size 0, or more than
- *       PTRDIFF_MAX bytes, which only a 32-bit system meets); an unknown
+ *       headers, an image no buffer can hold (bmp_image_size 0); an unknown
  *       layout; a negative stride, or a positive one smaller than a row's
  *       pixels (width and height stored); a null `width` or `height`, or a
  *       null `pixels` with a capacity above 0

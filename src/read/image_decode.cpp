@@ -1,7 +1,5 @@
 // The converting reader: any BMP that image libraries open, into the caller's
 // layout, top row first; and its header query.
-#include <limits>
-
 #include "frame/last_error_kept.h"
 #include "frame/status.h"
 #include "image/layout_rows.h"
@@ -105,10 +103,8 @@ bmp_status decode_image(input_source& source, const image_request& request) noex
     const std::size_t needed =
         layout_image_bytes(image.width, image.height, layout, request.stride);
     const bool empty = image.width == 0 || image.height == 0;
-    // A stride too small for a row, or an image that no buffer can hold (row
-    // addresses are computed in a ptrdiff_t).
-    if ((request.stride > 0 && stride == 0) || (!empty && needed == 0) ||
-        needed > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+    // A stride too small for a row, or an image that no buffer can hold.
+    if ((request.stride > 0 && stride == 0) || (!empty && needed == 0)) {
         return status_format_error;
     }
     if (needed > request.capacity) {

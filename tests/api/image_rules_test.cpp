@@ -257,9 +257,11 @@ TEST_F(ImageRules, EmptyImagesNeedNoBuffer) {
     }
 }
 
-// The exact size in a size_t, or 0 when it does not fit one.
+// The exact size, or 0 when no buffer can have it: past the largest ptrdiff_t,
+// with which rows are addressed (and so past what a size_t holds).
 std::size_t fitting(std::uint64_t exact) {
-    return exact <= std::numeric_limits<std::size_t>::max() ? static_cast<std::size_t>(exact) : 0;
+    const auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
+    return exact <= largest ? static_cast<std::size_t>(exact) : 0;
 }
 
 TEST(ImageSize, IsTheBytesOfTheRowsOrZero) {
@@ -287,7 +289,7 @@ TEST(ImageSize, IsTheBytesOfTheRowsOrZero) {
         {-1, 5, BMP_LAYOUT_RGBA, 0, 0},
         {5, -1, BMP_LAYOUT_RGBA, 0, 0},
         {most, 1, BMP_LAYOUT_RGBA, 0, fitting(4 * big)},
-        {most, most, BMP_LAYOUT_RGBA, 0, fitting(4 * big * big)},
+        {most, most, BMP_LAYOUT_RGBA, 0, fitting(4 * big * big)},  // past PTRDIFF_MAX only
         {most, most, BMP_LAYOUT_GRAY, most, fitting(big * big)},
         {1, most, BMP_LAYOUT_GRAY, most, fitting((big - 1) * big + 1)},
         {1, most, BMP_LAYOUT_RGBA, 0, fitting(4 * big)},

@@ -111,9 +111,12 @@ bmp_status decode_image(input_source& source, const image_request& request) noex
         return status_capacity_error;
     }
     if (!empty) {
-        const image_target target{
-            request.pixels, static_cast<std::ptrdiff_t>(stride), image.width,
-            image.height,   layout_pixel_bytes(layout),          image.top_down};
+        const image_target target{.pixels = request.pixels,
+                                  .stride = static_cast<std::ptrdiff_t>(stride),
+                                  .width = image.width,
+                                  .height = image.height,
+                                  .pixel_bytes = layout_pixel_bytes(layout),
+                                  .top_down = image.top_down};
         if (!decode_pixels(source, image, target, layout)) {
             return status_read_error;
         }

@@ -236,7 +236,8 @@ TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, si
  * (height - 1) * stride + width * bytes per pixel, where a stride of 0 means
  * tight rows (width * bytes per pixel). 0 for an empty image (width or height
  * 0 or less), an unknown layout, a negative stride or a positive one smaller
- * than a row's pixels, and a size that does not fit a size_t.
+ * than a row's pixels, and a size no buffer can have: past PTRDIFF_MAX
+ * bytes (so also one that does not fit a size_t).
  */
 TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int32_t layout,
                                              int32_t stride);
@@ -245,8 +246,9 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  * read_BMP_image: decode any BMP file other image libraries open into
  * `pixels`, `capacity` bytes, in `layout`, top row first: row r at
  * pixels + r * stride (0: tight rows). Headers of 12 (OS/2 1.x), 16 to 64
- * (OS/2 2.x), 40, 52, 56, 108 and 124 bytes; 1-, 2-, 4- and 8-bit palette
- * images, RLE8 and RLE4; 16-, 24- and 32-bit pixels, plain or with bit fields
+ * (OS/2 2.x), 40, 52, 56, 108 and 124 bytes (other sizes past 40 read for
+ * their first 40 bytes, as read_BMP_file reads them); 1-, 2-, 4- and 8-bit
+ * palette images, RLE8 and RLE4; 16-, 24- and 32-bit pixels, plain or with bit fields
  * (alpha from an alpha mask only); OS/2's 24-bit RLE; rows bottom-up or
  * top-down. Width and height (both positive, a top-down file's height too)
  * are stored once the headers are read. Bytes between rows are never
@@ -259,9 +261,10 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  *       pixels decoded before that stay placed, the rest are zero bytes
  *  -3   not a BMP, a kind of BMP it does not decode (embedded JPEG or PNG,
  *       Huffman, 64 bits), invalid or hostile fields, a file cut inside its
- *       headers; an unknown layout; a negative stride, or a positive one
- *       smaller than a row's pixels (width and height stored); a null `width`
- *       or `height`, or a null `pixels` with a capacity above 0
+ *       headers, an image no buffer can hold (bmp_image_size 0); an unknown
+ *       layout; a negative stride, or a positive one smaller than a row's
+ *       pixels (width and height stored); a null `width` or `height`, or a
+ *       null `pixels` with a capacity above 0
  *  -4   the image needs more than `capacity` bytes (bmp_image_size):
  *       width and height stored, nothing placed. A null `pixels` with a
  *       capacity of 0 asks for the size this way.

@@ -8,7 +8,10 @@
 #  - the shared library exports exactly the entry points
 #    (tests/export_check/check_exports.sh), and libtavbmp1 carries the
 #    symbols file packaging/debian/libtavbmp1.symbols;
-#  - both Debian packages unpacked into one scratch root, and the Linux
+#  - python3-tavbmp: for every architecture, depending on libtavbmp1 of its
+#    own version, its module of that version, lintian without warnings;
+#  - the Debian packages unpacked into one scratch root, the Python module
+#    used from there with the library unpacked there, and the Linux
 #    archive unpacked, each with packaging/release_host.c built against it
 #    (the functions 1.1 and 1.2 added, from memory and from a file), the C
 #    and C++ consumers built through pkg-config and find_package
@@ -75,7 +78,8 @@ name=tavbmp-$version
 
 step "artifacts and checksums"
 expected=("libtavbmp-dev_${version}-1_amd64.deb" "libtavbmp1_${version}-1_amd64.deb"
-    "$name-linux-x86_64.tar.gz" "$name-win32.zip" "$name-win64.zip" "$name.tar.gz")
+    "python3-tavbmp_${version}-1_all.deb" "$name-linux-x86_64.tar.gz" "$name-win32.zip"
+    "$name-win64.zip" "$name.tar.gz")
 expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)" = "$expected_list" ] ||
     fail "SHA256SUMS does not list exactly: ${expected[*]}"
@@ -124,6 +128,27 @@ lintian --fail-on error --display-info --show-overrides "$dist"/*.deb >"$work_di
     lintian_status=$?
 grep -v 'running with root privileges' "$work_dir/lintian.log" || true
 [ "$lintian_status" = 0 ] || fail "lintian reports errors"
+
+step "python3-tavbmp: fields, lintian without warnings, the module used from the unpacked packages"
+python_deb=$dist/python3-tavbmp_${version}-1_all.deb
+fields=$(dpkg-deb --field "$python_deb" Package Version Architecture Depends | tr '\n' ' ')
+[ "$fields" = "Package: python3-tavbmp Version: $version-1 Architecture: all \
+Depends: libtavbmp1 (= $version-1), python3-numpy, python3:any " ] || fail "$python_deb has the fields $fields"
+lintian --fail-on error,warning "$python_deb" >"$work_dir/lintian-python.log" 2>&1 ||
+    { cat "$work_dir/lintian-python.log"; fail "lintian reports warnings on $python_deb"; }
+PYTHONPATH=$root/usr/lib/python3/dist-packages TAVBMP_LIBRARY=$root/usr/lib/$multiarch/libtavbmp.so.1 \
+    /usr/bin/python3 - "$version" "$root" <<'PYTHON' || fail "the Python module of $python_deb does not work"
+import sys
+import numpy
+import tavbmp
+version, root = sys.argv[1:]
+assert tavbmp.__file__.startswith(root), tavbmp.__file__
+assert tavbmp.__version__ == version, tavbmp.__version__
+picture = numpy.arange(5 * 7 * 3, dtype=numpy.uint8).reshape(5, 7, 3)
+assert (tavbmp.decode(tavbmp.encode(picture, dpi=300)) == picture).all()
+assert tavbmp.header(tavbmp.encode(picture[..., 0] > 50, dpi=300)) == (7, 5, 1, 299)
+print("python3-tavbmp", tavbmp.__version__, "reads and writes through", tavbmp.library_path)
+PYTHON
 
 step "the manual pages of section 3 in libtavbmp-dev and every install tree"
 dev_manuals=$(dpkg-deb --contents "$dist/libtavbmp-dev_${version}-1_amd64.deb" |

@@ -2,11 +2,15 @@
 # Builds the release of the checked-out commit, without tests, and writes to
 # OUT_DIR (default dist/ in the checkout):
 #   libtavbmp1_V-1_amd64.deb, libtavbmp-dev_V-1_amd64.deb   Debian packages
+#   python3-tavbmp_V-1_all.deb                              the Python module
 #   tavbmp-V-linux-x86_64.tar.gz                            the Linux install tree
 #   tavbmp-V-win32.zip, tavbmp-V-win64.zip                  the Windows install trees
 #   tavbmp-V.tar.gz                                         the sources of the commit
 #   SHA256SUMS                                              over all of them
 # V is the version that include/tavbmp.h states.
+#
+# The Python module is built by python/setup.py under /usr/bin/python3 with
+# Debian's setuptools (python3-setuptools).
 #
 # The same commit gives the same bytes from any folder, on any day: every time
 # stamp is the commit's (SOURCE_DATE_EPOCH), build folders are mapped out of
@@ -86,7 +90,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build-linux/CMakeC
 [ -n "$version" ] || fail "the configured build states no version"
 name=tavbmp-$version
 artifacts=("libtavbmp1_${version}-1_amd64.deb" "libtavbmp-dev_${version}-1_amd64.deb"
-    "$name-linux-x86_64.tar.gz" "$name-win32.zip" "$name-win64.zip" "$name.tar.gz")
+    "python3-tavbmp_${version}-1_all.deb" "$name-linux-x86_64.tar.gz" "$name-win32.zip"
+    "$name-win64.zip" "$name.tar.gz")
 (cd "$out_dir" && rm -f "${artifacts[@]}" SHA256SUMS)
 
 step "Debian packages"

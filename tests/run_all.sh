@@ -16,6 +16,14 @@ cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
+# The Python package against the library just built, with Debian's
+# interpreter and packages (another python3 may come first on PATH): its
+# pytest suite, which also runs examples/python and the offline pip install,
+# then the Python benchmark's short mode, which checks every contender's pixels.
+stage "Python package: pytest suite, examples and benchmark check against build/libtavbmp.so.1"
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
+TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 bench/python/bench_python.py --short
+
 # A Windows preset built and its suite run under Wine, in the build folder's
 # own Wine prefix, whose server is stopped afterwards.
 build_and_test_windows() {

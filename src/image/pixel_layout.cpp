@@ -27,7 +27,8 @@ std::size_t layout_image_bytes(std::int32_t width, std::int32_t height, pixel_la
     const auto row_bytes =
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(layout_pixel_bytes(layout));
     const auto rows_before = static_cast<std::uint64_t>(height - 1);
-    const std::uint64_t limit = std::numeric_limits<std::size_t>::max();
+    // Rows are addressed with a ptrdiff_t: no buffer may pass its largest value.
+    const auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
     if (row_bytes > limit || (rows_before > 0 && static_cast<std::uint64_t>(row_stride) >
                                                      (limit - row_bytes) / rows_before)) {
         return 0;

@@ -45,7 +45,7 @@ std::int64_t layout_row_stride(std::int32_t width, pixel_layout layout,
 
 // (height - 1) * stride + one row's pixel bytes, with the stride as
 // layout_row_stride gives it; 0 for an empty image, an unusable stride and a
-// size that does not fit a size_t.
+// size past the largest ptrdiff_t (and so past what a size_t holds).
 std::size_t layout_image_bytes(std::int32_t width, std::int32_t height, pixel_layout layout,
                                std::int32_t stride) noexcept;
 

@@ -1,7 +1,5 @@
 // The converting reader: any BMP that image libraries open, into the caller's
 // layout, top row first; and its header query.
-#include <limits>
-
 #include "frame/last_error_kept.h"
 #include "frame/status.h"
 #include "image/layout_rows.h"
@@ -105,19 +103,20 @@ bmp_status decode_image(input_source& source, const image_request& request) noex
     const std::size_t needed =
         layout_image_bytes(image.width, image.height, layout, request.stride);
     const bool empty = image.width == 0 || image.height == 0;
-    // A stride too small for a row, or an image that no buffer can hold (row
-    // addresses are computed in a ptrdiff_t).
-    if ((request.stride > 0 && stride == 0) || (!empty && needed == 0) ||
-        needed > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+    // A stride too small for a row, or an image that no buffer can hold.
+    if ((request.stride > 0 && stride == 0) || (!empty && needed == 0)) {
         return status_format_error;
     }
     if (needed > request.capacity) {
         return status_capacity_error;
     }
     if (!empty) {
-        const image_target target{
-            request.pixels, static_cast<std::ptrdiff_t>(stride), image.width,
-            image.height,   layout_pixel_bytes(layout),          image.top_down};
+        const image_target target{.pixels = request.pixels,
+                                  .stride = static_cast<std::ptrdiff_t>(stride),
+                                  .width = image.width,
+                                  .height = image.height,
+                                  .pixel_bytes = layout_pixel_bytes(layout),
+                                  .top_down = image.top_down};
         if (!decode_pixels(source, image, target, layout)) {
             return status_read_error;
         }

@@ -9,10 +9,10 @@ namespace tavbmp {
 namespace {
 
 // OS/2 1.x (12), OS/2 2.x (16 to 64, 40 among them), Adobe's 52 and 56,
-// Windows' fourth and fifth versions (108 and 124).
+// Windows' fourth and fifth versions (108 and 124); any other size of 40 bytes
+// or more is read, as the classic readers read it, for its first 40 bytes.
 bool header_size_known(std::uint32_t size) noexcept {
-    return size == os2_core_header_bytes || (size >= 16 && size <= 64) || size == 108 ||
-           size == largest_info_header_bytes;
+    return size == os2_core_header_bytes || size >= 16;
 }
 
 // The headers whose bit-field masks mean bit fields: OS/2 2.x headers of

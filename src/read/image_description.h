@@ -31,10 +31,9 @@ struct image_description {
 };
 
 // False for a file the converting reader does not decode: an information
-// header of another size than 12, 16 to 64, 108 or 124 bytes; a negative
-// width; a depth and compression it does not take (embedded JPEG or PNG,
-// Huffman, 64 bits); unusable masks; or rows of plain pixels past 2^31 - 1
-// bytes.
+// header shorter than 16 bytes and not OS/2's 12; a negative width; a depth
+// and compression it does not take (embedded JPEG or PNG, Huffman, 64 bits);
+// unusable masks; or rows of plain pixels past 2^31 - 1 bytes.
 bool describe_image(const bmp_headers& headers, image_description& image) noexcept;
 
 // Bytes of one stored row of plain pixels, padded to 4 bytes.

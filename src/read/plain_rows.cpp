@@ -1,5 +1,7 @@
 #include "read/plain_rows.h"
 
+#include <algorithm>
+
 #include "image/streamed_rows.h"
 #include "read/row_batches.h"
 
@@ -66,7 +68,10 @@ bool decode_plain_rows(input_source& source, const image_description& image,
                 convert(conversion, batch + k * file_row, image.width, target.file_row(first + k));
             }
             next_row = first + rows;
-            next_pixel = static_cast<std::int64_t>(trailing_bytes) * 8 / image.bits_per_pixel;
+            // The bytes of a cut row may run into its padding: no more pixels
+            // than the row holds.
+            next_pixel = std::min<std::int64_t>(
+                static_cast<std::int64_t>(trailing_bytes) * 8 / image.bits_per_pixel, image.width);
             if (next_pixel > 0 && next_row < image.height) {
                 convert(conversion, batch + rows * file_row, next_pixel, target.file_row(next_row));
             }

@@ -199,7 +199,6 @@ private:
             target_.clear_pixels(row, 0, image_.width);
         }
         at_.y += rows;
-        at_.x = 0;
         target_.clear_pixels(at_.y, 0, x);
         at_.x = x;
     }

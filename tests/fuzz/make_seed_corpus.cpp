@@ -1,5 +1,6 @@
-// Writes the fuzz targets' seed corpus into FOLDER/readers, FOLDER/memory_readers
-// (the same files) and FOLDER/save.
+// Writes the fuzz targets' seed corpus into a folder per target: FOLDER/readers,
+// FOLDER/memory_readers and FOLDER/image_readers (the same files), FOLDER/save
+// and FOLDER/image_save.
 // Usage: tavbmp_fuzz_seed_corpus FOLDER
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     for (const auto& [folder, seeds] :
          {std::pair{"readers", reader_seeds()}, std::pair{"memory_readers", reader_seeds()},
-          std::pair{"save", save_seeds()}}) {
+          std::pair{"image_readers", reader_seeds()}, std::pair{"save", save_seeds()},
+          std::pair{"image_save", image_save_seeds()}}) {
         fs::create_directories(root / folder);
         for (const auto& [name, content] : seeds) {
             const std::string path = (root / folder / name).string();

@@ -274,7 +274,8 @@ std::string check_loader(const file_view& file, headers_verdict verdict, const s
 }  // namespace
 
 std::string check_readers(const std::uint8_t* data, std::size_t size,
-                          const std::string& scratch_file) {
+                          const check_options& options) {
+    const std::string& scratch_file = options.scratch_file;
     if (!write_scratch_file(scratch_file, data, size)) {
         return "";  // nothing to test without a file
     }

@@ -13,19 +13,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using check = std::string (*)(const std::uint8_t*, std::size_t, const std::string&);
+using check = std::string (*)(const std::uint8_t*, std::size_t, const fuzz::check_options&);
 
 void run_folder(const char* folder, check run_check) {
     const fs::path root = fs::path(TAVBMP_FUZZ_REGRESSIONS_DIR) / folder;
     ASSERT_TRUE(fs::is_directory(root)) << root;
     scratch_dir dir;
-    const std::string file = dir.path("input");
+    const fuzz::check_options every_input{dir.path("input")};  // each compared with its file
     for (const auto& entry : fs::directory_iterator(root)) {
         if (entry.path().filename().string().front() == '.') {
             continue;
         }
         const bytes input = read_whole_file(entry.path().string());
-        const std::string finding = run_check(input.data(), input.size(), file);
+        const std::string finding = run_check(input.data(), input.size(), every_input);
         EXPECT_EQ(finding, "") << entry.path().filename();
     }
 }
@@ -40,15 +40,26 @@ TEST(FuzzRegressions, MemoryReaderInputs) {
     run_folder("readers", fuzz::check_memory_readers);
 }
 
+// Every file that troubled a reader is a file for the converting reader too.
+TEST(FuzzRegressions, ImageReaderInputs) {
+    for (const char* folder : {"image_readers", "readers", "memory_readers"}) {
+        run_folder(folder, fuzz::check_image_readers);
+    }
+}
+
 TEST(FuzzRegressions, SaveInputs) {
     run_folder("save", fuzz::check_save);
 }
 
+TEST(FuzzRegressions, ImageSaveInputs) {
+    run_folder("image_save", fuzz::check_image_save);
+}
+
 void run_seeds(const fuzz::seed_list& seeds, check run_check) {
     scratch_dir dir;
-    const std::string file = dir.path("input");
+    const fuzz::check_options every_input{dir.path("input")};
     for (const auto& [name, input] : seeds) {
-        const std::string finding = run_check(input.data(), input.size(), file);
+        const std::string finding = run_check(input.data(), input.size(), every_input);
         EXPECT_EQ(finding, "") << name;
     }
 }
@@ -61,11 +72,19 @@ TEST(FuzzSeeds, MemoryReaderSeeds) {
     run_seeds(fuzz::reader_seeds(), fuzz::check_memory_readers);
 }
 
+TEST(FuzzSeeds, ImageReaderSeeds) {
+    run_seeds(fuzz::reader_seeds(), fuzz::check_image_readers);
+}
+
 TEST(FuzzSeeds, SaveSeeds) {
     run_seeds(fuzz::save_seeds(), fuzz::check_save);
 }
 
-// The public corpus, when it is beside the repository, through both readers' checks.
+TEST(FuzzSeeds, ImageSaveSeeds) {
+    run_seeds(fuzz::image_save_seeds(), fuzz::check_image_save);
+}
+
+// The public corpus, when it is beside the repository, through every reader check.
 TEST(FuzzSeeds, BmpSuiteFiles) {
     const fs::path root(TAVBMP_BMPSUITE_DIR);
     if (!fs::is_directory(root)) {
@@ -79,6 +98,7 @@ TEST(FuzzSeeds, BmpSuiteFiles) {
     }
     run_seeds(files, fuzz::check_readers);
     run_seeds(files, fuzz::check_memory_readers);
+    run_seeds(files, fuzz::check_image_readers);
 }
 
 }  // namespace

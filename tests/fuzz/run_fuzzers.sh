@@ -10,12 +10,12 @@ suite="$(cd "$(dirname "$0")/../.." && pwd)/../shared/bmpsuite"
 
 "$build/tests/fuzz/tavbmp_fuzz_seed_corpus" "$build/fuzz-seeds"
 mkdir -p "$build/fuzz-findings"
-for target in readers memory_readers save; do
+for target in readers memory_readers image_readers save image_save; do
     corpus="$build/fuzz-corpus/$target"
     mkdir -p "$corpus"
     inputs=("$corpus" "$build/fuzz-seeds/$target")
-    # Both readers' targets start from the BMP Suite's files as well.
-    if [ "$target" != save ] && [ -d "$suite" ]; then
+    # The reader targets start from the BMP Suite's files as well.
+    if [[ "$target" == *readers ]] && [ -d "$suite" ]; then
         inputs+=("$suite")
     fi
     log="$build/fuzz-$target.log"

@@ -231,8 +231,8 @@ std::string check_read_back(const save_arguments& a, const std::uint8_t* first_r
 
 }  // namespace
 
-std::string check_save(const std::uint8_t* data, std::size_t size,
-                       const std::string& scratch_file) {
+std::string check_save(const std::uint8_t* data, std::size_t size, const check_options& options) {
+    const std::string& scratch_file = options.scratch_file;
     if (size < parameter_bytes) {
         return "";
     }

@@ -7,9 +7,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #ifdef _WIN32
+#include <io.h>
 #include <process.h>
 
-#include <atomic>
 #include <filesystem>
 #endif
 
@@ -66,10 +66,9 @@ std::string make_scratch_folder() {
     return folder.string();
 }
 
-// An empty file of its own, open for reading and writing, deleted when closed.
+// An empty file, open for reading and writing, deleted when closed.
 int make_capture_file() {
-    static std::atomic<unsigned> captures{0};
-    const std::string name = make_scratch_folder() + "\\stdout-" + std::to_string(captures++);
+    const std::string name = make_scratch_folder() + "\\stdout";
     return _open(name.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_TEMPORARY, 0600);
 }
 #endif
@@ -95,19 +94,52 @@ std::string process_scratch_file(const char* name) {
     return scratch_path;
 }
 
-stdout_capture::stdout_capture() {
-    std::fflush(stdout);
+namespace {
+
+// One capture file serves every capture of the process, emptied after each
+// use: creating a file per capture would cost more than the calls captured.
+int capture_file() {
+    static const int file = [] {
 #ifdef _WIN32
-    capture_file_ = make_capture_file();
+        const int made = make_capture_file();
 #else
-    char name[] = "/tmp/tavbmp-stdout-XXXXXX";
-    capture_file_ = mkstemp(name);
-    unlink(name);
+        char name[] = "/tmp/tavbmp-stdout-XXXXXX";
+        const int made = mkstemp(name);
+        unlink(name);
 #endif
-    if (capture_file_ < 0) {
-        std::perror("capture file");
+        if (made < 0) {
+            std::perror("capture file");
+            std::abort();
+        }
+        return made;
+    }();
+    return file;
+}
+
+bool capturing = false;
+
+void empty_capture_file(int file) {
+#ifdef _WIN32
+    _chsize(file, 0);
+#else
+    if (ftruncate(file, 0) != 0) {
+        std::perror("ftruncate");
         std::abort();
     }
+#endif
+    lseek(file, 0, SEEK_SET);
+}
+
+}  // namespace
+
+stdout_capture::stdout_capture() {
+    if (capturing) {
+        std::fputs("stdout_capture: one capture at a time\n", stderr);
+        std::abort();
+    }
+    capturing = true;
+    std::fflush(stdout);
+    capture_file_ = capture_file();
     saved_stdout_ = dup(STDOUT_FILENO);
     dup2(capture_file_, STDOUT_FILENO);
 }
@@ -120,13 +152,18 @@ std::string stdout_capture::finish() {
     dup2(saved_stdout_, STDOUT_FILENO);
     close(saved_stdout_);
     saved_stdout_ = -1;
+    capturing = false;
+    // Standard output shared the file's offset: it stands past what was printed.
+    if (lseek(capture_file_, 0, SEEK_CUR) <= 0) {
+        return "";
+    }
     std::string printed;
     char chunk[256];
     lseek(capture_file_, 0, SEEK_SET);
     for (ssize_t got; (got = read(capture_file_, chunk, sizeof chunk)) > 0;) {
         printed.append(chunk, static_cast<std::size_t>(got));
     }
-    close(capture_file_);
+    empty_capture_file(capture_file_);
     return printed;
 }
 

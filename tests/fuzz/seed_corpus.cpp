@@ -109,6 +109,9 @@ seed_list reader_seeds() {
          {std::size_t{10}, std::size_t{40}, std::size_t{600}, whole.size() - 3}) {
         seeds.emplace_back("cut-at-" + std::to_string(cut), test::truncated(whole, cut));
     }
+    for (auto& seed : kind_seeds()) {
+        seeds.push_back(std::move(seed));
+    }
     return seeds;
 }
 
@@ -125,6 +128,33 @@ seed_list save_seeds() {
         {"height-0", {1, 0, 9, 0, 0, 72, 0, 0, 0}},
         {"rgb-700x600-uncopied-rows", {2, 0, 0xBC, 0x06, 0xCB, 0x2C, 1, 0, 0, 3, 1, 4, 1, 5}},
         {"mono-900x720", {0, 0, 0x84, 0x03, 0xDA, 0x2C, 1, 0, 0, 0xAA, 0x55}},
+    };
+}
+
+}  // namespace tavbmp::fuzz
+
+namespace tavbmp::fuzz {
+
+// layout and stride choice, raw layout, width low, width high and flags, height, dpi (4 bytes),
+// then pixels.
+seed_list image_save_seeds() {
+    return {
+        {"gray-7x3-tight", {0x00, 0, 7, 0x00, 3, 72, 0, 0, 0, 0, 128, 255, 7}},
+        {"bgr-5x4-3-bytes-between-rows", {0x11, 0, 5, 0x0C, 4, 0x2C, 1, 0, 0, 9, 8, 7, 6}},
+        {"rgb-6x3-upward", {0x22, 0, 6, 0x08, 3, 96, 0, 0, 0, 1, 2, 3, 250}},
+        {"bgra-4x4-overlapping-rows", {0x33, 0, 4, 0x04, 4, 72, 0, 0, 0, 0, 255, 17, 128}},
+        {"rgba-3x5-overlapping-upward", {0x74, 0, 3, 0x00, 5, 72, 0, 0, 0, 4, 3, 2, 1, 0}},
+        {"bgra-300x40", {0x13, 0, 0x2C, 0x01, 0x8A, 0x58, 2, 0, 0, 200, 100, 50, 25}},
+        {"bgr-1000x200-past-a-batch", {0x11, 0, 0xE8, 0x03, 0xB2, 72, 0, 0, 0, 1, 2, 3, 4, 5}},
+        {"gray-1023x1", {0x05, 0, 0xFF, 0x03, 1, 0x2C, 1, 0, 0, 0x55, 0xAA}},
+        {"layout-0", {0x0F, 0, 2, 0x00, 2, 72, 0, 0, 0, 1}},
+        {"layout-6", {0x0F, 6, 2, 0x00, 2, 72, 0, 0, 0, 1}},
+        {"negative-width", {0x01, 0, 2, 0x80, 2, 72, 0, 0, 0, 1}},
+        {"negative-height", {0x02, 0, 2, 0x40, 2, 72, 0, 0, 0, 1}},
+        {"huge-dpi", {0x03, 0, 2, 0x00, 2, 0xFF, 0xFF, 0xFF, 0x7F, 1}},
+        {"most-negative-dpi", {0x04, 0, 2, 0x00, 2, 0, 0, 0, 0x80, 1}},
+        {"width-0", {0x03, 0, 0, 0x00, 5, 72, 0, 0, 0}},
+        {"height-0", {0x02, 0, 9, 0x00, 0, 72, 0, 0, 0}},
     };
 }
 

@@ -1,5 +1,6 @@
 // Files saved by tavbmp at depths 1, 8 and 24 decode, pixel for pixel, in
-// Pillow and in ImageMagick. Each peer's test is skipped, saying why, when the
+// Pillow and in ImageMagick, and Pillow reads the 32-bit files save_BMP_image
+// writes with their alpha. Each peer's test is skipped, saying why, when the
 // peer is not installed (.ci/run installs both).
 #include <gtest/gtest.h>
 
@@ -162,6 +163,44 @@ TEST(PeersReadSavedFiles, Pillow) {
         quoted(*python) +
         " -c 'import sys; from PIL import Image; "
         "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.argv[2], \"PPM\")'");
+}
+
+// BGRA and RGBA saved at 32 bits: Pillow gives back every byte, alpha too
+// (transparent pixels keep their colour).
+TEST(PeersReadSavedFiles, PillowReadsAlpha) {
+    TAVBMP_SKIP_WITHOUT_SHELL();
+    const std::optional<std::string> python = python_with_pillow();
+    if (!python) {
+        GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil): "
+                        "32-bit files saved by tavbmp were not decoded with it";
+    }
+    test::scratch_dir dir;
+    constexpr int width = 7, height = 3;
+    std::vector<std::uint8_t> rgba(4 * width * height);
+    for (std::size_t k = 0; k < rgba.size(); ++k) {
+        rgba[k] = static_cast<std::uint8_t>(k * 37 + 5);
+    }
+    rgba[3] = 0, rgba[7] = 255;  // alpha at both ends
+    for (const std::int32_t layout : {BMP_LAYOUT_BGRA, BMP_LAYOUT_RGBA}) {
+        SCOPED_TRACE(layout == BMP_LAYOUT_BGRA ? "BGRA" : "RGBA");
+        std::vector<std::uint8_t> pixels = rgba;
+        if (layout == BMP_LAYOUT_BGRA) {
+            for (std::size_t k = 0; k < pixels.size(); k += 4) {
+                std::swap(pixels[k], pixels[k + 2]);
+            }
+        }
+        const std::string bmp = dir.path("saved.bmp");
+        const std::string raw = dir.path("decoded.rgba");
+        ASSERT_EQ(save_BMP_image(bmp.c_str(), pixels.data(), width, height, 96, layout, 0), BMP_OK);
+        const std::string command =
+            quoted(*python) +
+            " -c 'import sys; from PIL import Image; image = Image.open(sys.argv[1]); "
+            "assert image.mode == \"RGBA\", image.mode; "
+            "open(sys.argv[2], \"wb\").write(image.tobytes())' " +
+            quoted(bmp) + " " + quoted(raw);
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        EXPECT_EQ(test::read_whole_file(raw), rgba);
+    }
 }
 
 TEST(PeersReadSavedFiles, ImageMagick) {

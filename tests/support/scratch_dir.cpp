@@ -1,9 +1,9 @@
 #include "support/scratch_dir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 namespace tavbmp::test {
@@ -43,8 +43,17 @@ std::string scratch_dir::write(const std::string& name, const bytes& content) co
 }
 
 bytes read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // In one read: the corpora's megabytes byte by byte take seconds in a
+    // debug build.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    bytes content(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    return content;
 }
 
 }  // namespace tavbmp::test

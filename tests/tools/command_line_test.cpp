@@ -30,7 +30,7 @@ std::vector<std::string> files_reported(const program_run& run) {
     std::vector<std::string> files;
     for (const std::string& line : lines_of(run.out)) {
         const std::optional<json_object> object = parse_json_line(line);
-        files.push_back(object ? object->text("file") : "not JSON: " + line);
+        files.push_back(object ? object->at("file").get<std::string>() : "not JSON: " + line);
     }
     return files;
 }
@@ -55,9 +55,12 @@ TEST(InfoCommandLine, HelpNamesEveryOptionAndReasonAndVersionTheLibrary) {
     const program_run help = run_info({"--help"});
     EXPECT_EQ(help.exit_status, 0);
     for (const char* word :
-         {"--json", "--recursive", "cannot_open", "file_header_cut", "not_bmp", "info_header_cut",
-          "old_header", "compressed", "depth_not_loaded", "negative_width", "too_large", "empty",
-          "palette_cut", "top_down", "rows_cut", "ok", "read_error", "1073741824", "Exit status"}) {
+         {"--json",           "--recursive",     "cannot_open", "file_header_cut",
+          "not_bmp",          "info_header_cut", "old_header",  "compressed",
+          "depth_not_loaded", "negative_width",  "too_large",   "empty",
+          "palette_cut",      "top_down",        "rows_cut",    "ok",
+          "read_error",       "1073741824",      "Exit status", "read_BMP_image",
+          "image_status"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const program_run version = run_info({"--version"});
@@ -95,8 +98,8 @@ TEST(InfoCommandLine, NamedFilesAreExaminedWhateverTheirNameAndDashDashEndsOptio
     EXPECT_EQ(run.exit_status, 1);
     const std::vector<std::string> lines = lines_of(run.out);
     ASSERT_EQ(lines.size(), 2u) << run.out;
-    EXPECT_EQ(parse_json_line(lines[0])->text("reason"), "ok");
-    EXPECT_EQ(parse_json_line(lines[1])->text("reason"), "cannot_open");
+    EXPECT_EQ(parse_json_line(lines[0])->at("reason"), "ok");
+    EXPECT_EQ(parse_json_line(lines[1])->at("reason"), "cannot_open");
 }
 
 #ifndef _WIN32
@@ -108,9 +111,9 @@ TEST(InfoCommandLine, AnyNameGivesValidJson) {
     const program_run run = run_info({"--json", file});
     const std::optional<json_object> line = parse_json_line(lines_of(run.out).at(0));
     ASSERT_TRUE(line) << run.out;
-    EXPECT_EQ(line->text("file"),
+    EXPECT_EQ(line->at("file"),
               folder.path("q\"b\\s\nl\tt\x01-\xEF\xBF\xBD-caf\xC3\xA9.bmp"));  // 0xFF as U+FFFD
-    EXPECT_EQ(line->text("reason"), "ok");
+    EXPECT_EQ(line->at("reason"), "ok");
 
     const program_run text = run_info({file});
     EXPECT_EQ(lines_of(text.out).at(0), folder.path("q\"b\\s?l?t?-\xFF-caf\xC3\xA9.bmp"));
@@ -137,11 +140,13 @@ TEST(InfoCommandLine, BuffersOverTheLimitAreNotLoaded) {
     for (std::size_t k = 0; k < 2; ++k) {
         const std::optional<json_object> line = parse_json_line(lines[k]);
         ASSERT_TRUE(line) << lines[k];
-        EXPECT_EQ(line->text("reason"), reasons[k]);
-        EXPECT_EQ(line->integer("header_status"), 0);
-        EXPECT_TRUE(line->is_null("load_status"));
-        EXPECT_EQ(line->at("load_attempted").number, 0);
-        EXPECT_EQ(line->integer("buffer_bytes"), 1080000000);
+        EXPECT_EQ(line->at("reason"), reasons[k]);
+        EXPECT_EQ(line->at("header_status"), 0);
+        EXPECT_TRUE(line->at("load_status").is_null());
+        EXPECT_EQ(line->at("load_attempted"), false);
+        EXPECT_EQ(line->at("buffer_bytes"), 1080000000);
+        // Its BGRA buffer, 1440000000 bytes, is over the limit too: not asked either.
+        EXPECT_TRUE(line->at("image_status").is_null());
     }
     EXPECT_EQ(run.exit_status, 1);  // the cut one
 }

@@ -1,6 +1,7 @@
 // Every file of the BMP Suite and of the real-world collection through
 // tavbmp-info: no crash, one valid JSON line per file, the statuses and lines
-// this test gets from the library itself, and a reason for each that is not
+// this test gets from the library itself (the converting reader's for each
+// file the classic one does not load), and a reason for each that is not
 // read_error. The real-world collection also as text, with its summary.
 #include <gtest/gtest.h>
 
@@ -8,8 +9,10 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "json_line.h"
 #include "run_program.h"
@@ -26,6 +29,9 @@ struct library_answer {
     bmp_status load_status = 0;
     std::string load_line;
 };
+
+// The tool's limit on a load's buffer: past it, read_BMP_image is not asked.
+constexpr std::size_t largest_buffer = std::size_t{1} << 30;
 
 std::string without_line_feed(std::string text) {
     if (!text.empty() && text.back() == '\n') {
@@ -50,7 +56,7 @@ library_answer ask_library(const std::string& file) {
         bytes = (depth == 1 ? (width + 7) / 8 : 4 * ((3 * width + 3) / 4)) * height;
     }
     std::unique_ptr<std::uint8_t[]> pixels;
-    if (bytes > 0 && bytes <= std::int64_t{1} << 30) {
+    if (bytes > 0 && bytes <= static_cast<std::int64_t>(largest_buffer)) {
         pixels.reset(new std::uint8_t[static_cast<std::size_t>(bytes)]);
     }
     std::int32_t w = 0;
@@ -59,6 +65,29 @@ library_answer ask_library(const std::string& file) {
     answer.load_status = read_BMP_file(file.c_str(), pixels.get(), &w, &h);
     answer.load_line = without_line_feed(testing::internal::GetCapturedStdout());
     return answer;
+}
+
+// The converting reader's status in BGRA, asked another way a host may ask
+// it: the size query (-4 with the cells set), then the load; nullopt when the
+// buffer is over the tool's limit. Once the size query accepts the image the
+// status no longer depends on the layout, so the load is in GRAY, a quarter
+// of the buffer: a few hostile files of a few bytes describe images of
+// hundreds of megabytes, and a file cut short has the rest of its image
+// cleared, which takes time under Valgrind.
+std::optional<bmp_status> ask_image_reader(const std::string& file) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    const bmp_status query =
+        read_BMP_image(file.c_str(), nullptr, 0, &width, &height, BMP_LAYOUT_BGRA, 0);
+    if (query != BMP_ERR_CAPACITY) {
+        return query;
+    }
+    if (bmp_image_size(width, height, BMP_LAYOUT_BGRA, 0) > largest_buffer) {
+        return std::nullopt;
+    }
+    const std::size_t bytes = bmp_image_size(width, height, BMP_LAYOUT_GRAY, 0);
+    const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[bytes]);  // written, never read
+    return read_BMP_image(file.c_str(), pixels.get(), bytes, &width, &height, BMP_LAYOUT_GRAY, 0);
 }
 
 std::size_t bmp_files_under(const fs::path& root) {
@@ -72,10 +101,9 @@ std::size_t bmp_files_under(const fs::path& root) {
     return count;
 }
 
-void check_corpus(const fs::path& root) {
-    if (!fs::is_directory(root)) {
-        GTEST_SKIP() << "corpus not found at " << root << "; its files are not checked";
-    }
+// Returns the lines, parsed.
+std::vector<json_object> check_corpus(const fs::path& root) {
+    std::vector<json_object> parsed;
     const program_run run = run_info({"--json", "--recursive", root.string()});
     EXPECT_EQ(run.exit_status, 1);  // both hold files that do not load
     EXPECT_EQ(run.err, "");
@@ -84,32 +112,59 @@ void check_corpus(const fs::path& root) {
     std::set<std::string> files;
     for (const std::string& text : lines) {
         const std::optional<json_object> line = parse_json_line(text);
-        ASSERT_TRUE(line) << "not a valid JSON line: " << text;
-        const std::string file = line->text("file");
+        if (!line) {
+            ADD_FAILURE() << "not a valid JSON line: " << text;
+            continue;
+        }
+        parsed.push_back(*line);
+        const std::string file = line->at("file");
         EXPECT_TRUE(files.insert(file).second) << file << " reported twice";
         const library_answer answer = ask_library(file);
-        EXPECT_EQ(line->integer("header_status"), answer.header_status) << file;
-        EXPECT_EQ(line->is_null("header_message") ? "" : line->text("header_message"),
-                  answer.header_line)
-            << file;
-        if (line->at("load_attempted").number == 1) {
-            EXPECT_EQ(line->integer("load_status"), answer.load_status) << file;
-            EXPECT_EQ(line->is_null("message") ? "" : line->text("message"), answer.load_line)
-                << file;
+        EXPECT_EQ(line->at("header_status"), answer.header_status) << file;
+        EXPECT_EQ(text_or_empty(*line, "header_message"), answer.header_line) << file;
+        if (line->at("load_attempted") == true) {
+            EXPECT_EQ(line->at("load_status"), answer.load_status) << file;
+            EXPECT_EQ(text_or_empty(*line, "message"), answer.load_line) << file;
         }
-        const std::string reason = line->text("reason");
-        EXPECT_NE(reason, "read_error") << file << ": " << line->text("explanation");
-        EXPECT_EQ(reason == "ok",
-                  answer.header_status == 0 && answer.load_status == 0 && !line->is_null("layout"))
+        const std::string reason = line->at("reason");
+        EXPECT_NE(reason, "read_error") << file << ": " << line->at("explanation");
+        EXPECT_EQ(reason == "ok", answer.header_status == 0 && answer.load_status == 0 &&
+                                      !line->at("layout").is_null())
             << file;
+        const json_object& image_status = line->at("image_status");
+        if (reason == "ok") {
+            EXPECT_TRUE(image_status.is_null()) << file;
+            continue;
+        }
+        const std::optional<bmp_status> image_answer = ask_image_reader(file);
+        EXPECT_EQ(image_status.is_null(), !image_answer.has_value()) << file;
+        if (image_answer && !image_status.is_null()) {
+            EXPECT_EQ(image_status, *image_answer) << file;
+        }
     }
+    return parsed;
 }
 
 TEST(InfoCorpus, BmpSuiteStatusesAreTheLibrarys) {
-    check_corpus(TAVBMP_BMPSUITE_DIR);
+    if (!fs::is_directory(TAVBMP_BMPSUITE_DIR)) {
+        GTEST_SKIP() << "corpus not found at " << TAVBMP_BMPSUITE_DIR;
+    }
+    // Of the good files the classic reader loads 16; the converting reader decodes every other.
+    std::size_t good_not_loaded = 0;
+    for (const json_object& line : check_corpus(TAVBMP_BMPSUITE_DIR)) {
+        const fs::path file = line.at("file").get<std::string>();
+        if (file.parent_path().filename() == "g" && line.at("reason") != "ok") {
+            ++good_not_loaded;
+            EXPECT_EQ(line.at("image_status"), BMP_OK) << file;
+        }
+    }
+    EXPECT_EQ(good_not_loaded, 11u);
 }
 
 TEST(InfoCorpus, RealWorldStatusesAreTheLibrarys) {
+    if (!fs::is_directory(TAVBMP_REALWORLD_DIR)) {
+        GTEST_SKIP() << "corpus not found at " << TAVBMP_REALWORLD_DIR;
+    }
     check_corpus(TAVBMP_REALWORLD_DIR);
 }
 

@@ -1,34 +1,22 @@
-// A strict reader for the flat JSON objects tavbmp-info prints, one per line:
-// string, integer, boolean and null values only.
+// tavbmp-info's JSON lines, read with nlohmann-json as a script reads them.
 #pragma once
 
-#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tavbmp::test {
 
-struct json_value {
-    enum class kind { null, string, integer, boolean } type = kind::null;
-    std::string text;         // a string, decoded to UTF-8
-    std::int64_t number = 0;  // an integer, or a boolean as 0 or 1
-};
+// Keys in the order the line holds them.
+using json_object = nlohmann::ordered_json;
 
-struct json_object {
-    std::vector<std::pair<std::string, json_value>> members;  // in the order written
+// nullopt unless `text` is exactly one JSON object, valid UTF-8 throughout.
+std::optional<json_object> parse_json_line(const std::string& text);
 
-    std::vector<std::string> keys() const;
-    // The value of `key`; a null value when the key is missing.
-    json_value at(const std::string& key) const;
-    bool is_null(const std::string& key) const { return at(key).type == json_value::kind::null; }
-    std::int64_t integer(const std::string& key) const { return at(key).number; }
-    std::string text(const std::string& key) const { return at(key).text; }
-};
+std::vector<std::string> keys_of(const json_object& line);
 
-// nullopt unless `line` is exactly one JSON object of that kind, valid UTF-8
-// throughout, with no key twice.
-std::optional<json_object> parse_json_line(const std::string& line);
+// The string at `key`, or "" when it is null.
+std::string text_or_empty(const json_object& line, const char* key);
 
 }  // namespace tavbmp::test

@@ -1,9 +1,11 @@
-// Rules of tavbmp-info that no real file reaches on its own: JSON strings stay
-// valid whatever bytes a name holds, the library's statuses win over the
-// explanation when they disagree, and a file that grew while it was examined
-// is said to have grown.
+// Rules of tavbmp-info that no real file reaches on its own, or that the
+// corpora meet in one form only: JSON stays valid whatever bytes a name holds,
+// the summary says in plain words how many files read_BMP_image decodes, the
+// library's statuses win over the explanation when they disagree, and a file
+// that grew while it was examined is said to have grown.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "explanations.h"
@@ -12,32 +14,65 @@
 #include "json_report.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
+#include "text_report.h"
 
 namespace tavbmp::info {
 namespace {
 
-TEST(InfoJsonString, EscapesAndReplacesWhatIsNotValidText) {
+#ifndef _WIN32
+// A name's bytes as the JSON's "file" holds them: text as it is, each
+// ill-formed piece of UTF-8 as one U+FFFD. (Windows names come from the ANSI
+// code page, converted to well-formed UTF-8.)
+TEST(InfoJsonLine, NamesOfAnyBytesGiveValidJson) {
+    const std::string replaced = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
     const struct {
-        std::string bytes;
-        std::string json;
+        std::string name;
+        std::string file;
     } cases[] = {
-        {"plain.bmp", "\"plain.bmp\""},
-        {"a\"b\\c", "\"a\\\"b\\\\c\""},
-        {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
-        {std::string("\x01\x1f", 2) + std::string(1, '\0'), "\"\\u0001\\u001f\\u0000\""},
-        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
-         "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-        {"\xFF.bmp", "\"\\ufffd.bmp\""},                           // never a UTF-8 byte
-        {"\xC0\x80", "\"\\ufffd\\ufffd\""},                        // an overlong NUL
-        {"\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},             // a surrogate
-        {"\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},  // past U+10FFFF
-        {"\xE2\x82", "\"\\ufffd\\ufffd\""},                        // cut short
-        {"\x80x", "\"\\ufffdx\""},                                 // a lone continuation byte
+        {"plain.bmp", "plain.bmp"},
+        {"a\"b\\c\n\r\t\b\f", "a\"b\\c\n\r\t\b\f"},
+        {std::string("\x01\x1f\0", 3), std::string("\x01\x1f\0", 3)},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"\xFF.bmp", replaced + ".bmp"},                                  // never a UTF-8 byte
+        {"\xC0\x80", replaced + replaced},                                // an overlong NUL
+        {"\xED\xA0\x80", replaced + replaced + replaced},                 // a surrogate
+        {"\xF4\x90\x80\x80", replaced + replaced + replaced + replaced},  // past U+10FFFF
+        {"\xE2\x82x", replaced + "x"},                                    // cut short
+        {"a\xE2\x82", "a" + replaced},                                    // cut short at the end
+        {"\x80x", replaced + "x"},  // a lone continuation byte
     };
     for (const auto& one : cases) {
-        const std::string json = json_string(one.bytes);
-        EXPECT_EQ(json, one.json);
-        EXPECT_TRUE(test::parse_json_line("{\"k\":" + json + "}")) << json;
+        file_report report;
+        report.name = one.name;
+        const std::string line = json_line(report);
+        ASSERT_EQ(line.back(), '\n');
+        const std::optional<test::json_object> parsed =
+            test::parse_json_line(line.substr(0, line.size() - 1));
+        ASSERT_TRUE(parsed) << line;
+        EXPECT_EQ(parsed->at("file"), one.file) << line;
+    }
+}
+#endif
+
+// The title of the summary; the text report's test shows it whole for many files.
+TEST(InfoSummary, TitleCountsWhatReadBmpImageDecodesInPlainWords) {
+    const struct {
+        std::size_t load;
+        std::size_t do_not;
+        std::size_t decoded;
+        const char* title;
+    } cases[] = {
+        {1, 1, 1, "2 files: 1 loads, 1 does not (read_BMP_image decodes it)"},
+        {1, 1, 0, "2 files: 1 loads, 1 does not (read_BMP_image does not decode it)"},
+        {0, 3, 2, "3 files: 0 load, 3 do not (read_BMP_image decodes 2 of them)"},
+        {2, 0, 0, "2 files: 2 load, 0 do not"},
+    };
+    for (const auto& one : cases) {
+        reason_counts counts{};
+        counts.at(static_cast<std::size_t>(reason::ok)) = one.load;
+        counts.at(static_cast<std::size_t>(reason::compressed)) = one.do_not;
+        const std::string summary = text_summary(counts, one.decoded);
+        EXPECT_EQ(summary.substr(0, summary.find('\n')), one.title);
     }
 }
 

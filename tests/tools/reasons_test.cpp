@@ -1,6 +1,7 @@
 // One file of each kind, built byte by byte, through `tavbmp-info --json`:
 // each line says the reason, the statuses and lines the README gives for that
-// kind of file, and the buffer a caller provides.
+// kind of file, the buffer a caller provides, and whether the converting
+// reader decodes a file the classic one does not load.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -42,6 +43,19 @@ bytes mono_image() {
     return image.build();
 }
 
+// An OS/2 1.x file: a 12-byte header with 16-bit width and height, no palette.
+bytes os2_image() {
+    const std::uint8_t width = 4;
+    const std::uint8_t height = 3;
+    const std::uint8_t pixel_offset = 14 + 12;
+    const std::uint8_t file_size = pixel_offset + 12 * height;
+    bytes file = {
+        'B', 'M', file_size, 0, 0,     0, 0,      0, 0, 0, pixel_offset, 0, 0, 0,  // file header
+        12,  0,   0,         0, width, 0, height, 0, 1, 0, 24,           0};       // 12-byte header
+    file.resize(file_size, 0x5A);  // rows of 12 bytes
+    return file;
+}
+
 bytes with(bmp_builder image, void (*change)(bmp_builder&)) {
     change(image);
     return image.build();
@@ -58,45 +72,57 @@ struct reason_case {
     std::optional<std::int64_t> buffer_bytes;
     const char* layout;
     std::optional<std::int64_t> width;  // null when the header is not one the library reads
+    std::optional<int> image_status;    // read_BMP_image's; null when it is not asked
 };
+
+// An image of 30000 x 30000 pixels takes 3.6e9 bytes in BGRA: over the tool's
+// limit, so no verdict (null), and more than a 32-bit process can address,
+// which read_BMP_image refuses (-3).
+std::optional<int> huge_image_verdict() {
+    return sizeof(void*) == 4 ? std::optional<int>(-3) : std::nullopt;
+}
 
 std::vector<reason_case> reason_cases() {
     const bytes colour = whole_colour_image();
     return {
-        {"ok_bgr", colour, "ok", 0, 0, nullptr, nullptr, 16, "bgr", 2},
-        {"ok_mono", mono_image(), "ok", 0, 0, nullptr, nullptr, 4, "mono", 9},
+        {"ok_bgr", colour, "ok", 0, 0, nullptr, nullptr, 16, "bgr", 2, std::nullopt},
+        {"ok_mono", mono_image(), "ok", 0, 0, nullptr, nullptr, 4, "mono", 9, std::nullopt},
         {"cannot_open", std::nullopt, "cannot_open", -1, -1, open_failed, open_failed, std::nullopt,
-         nullptr, std::nullopt},
+         nullptr, std::nullopt, -1},
         {"file_header_cut", truncated(colour, 10), "file_header_cut", -3, -3, read_failed,
-         read_failed, std::nullopt, nullptr, std::nullopt},
+         read_failed, std::nullopt, nullptr, std::nullopt, -3},
         {"not_bmp",
          with(colour_image(2, 2, 2),
               [](bmp_builder& b) {
                   b.signature[0] = 'M';
                   b.signature[1] = 'B';
               }),
-         "not_bmp", -3, -3, not_bmp, not_bmp, std::nullopt, nullptr, std::nullopt},
+         "not_bmp", -3, -3, not_bmp, not_bmp, std::nullopt, nullptr, std::nullopt, -3},
         {"info_header_cut", truncated(colour, 30), "info_header_cut", -2, -3, read_failed,
-         read_failed, std::nullopt, nullptr, std::nullopt},
-        {"old_header", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.header_size = 12; }),
-         "old_header", -3, -3, nullptr, nullptr, std::nullopt, nullptr, std::nullopt},
+         read_failed, std::nullopt, nullptr, std::nullopt, -3},
+        {"old_header", os2_image(), "old_header", -3, -3, nullptr, nullptr, std::nullopt, nullptr,
+         std::nullopt, 0},
+        // RLE8: two pixels of entry 1, end of line, two of entry 0, end of bitmap.
         {"compressed",
-         with(colour_image(2, 2, 2),
+         with(colour_image(2, 2, 0),
               [](bmp_builder& b) {
                   b.bit_count = 8;
                   b.compression = 1;
+                  b.colours_used = 2;
+                  b.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
+                  b.pixels = {2, 1, 0, 0, 2, 0, 0, 1};
               }),
-         "compressed", -3, -3, nullptr, nullptr, std::nullopt, nullptr, 2},
+         "compressed", -3, -3, nullptr, nullptr, std::nullopt, nullptr, 2, 0},
         {"depth_not_loaded", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.bit_count = 16; }),
-         "depth_not_loaded", 0, 0, nullptr, nullptr, 0, nullptr, 2},
+         "depth_not_loaded", 0, 0, nullptr, nullptr, 0, nullptr, 2, 0},
         {"negative_width", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.width = -2; }),
-         "negative_width", 0, -3, nullptr, nullptr, std::nullopt, nullptr, -2},
-        // A buffer of 2.7e9 bytes, asked for by a file of 70 bytes.
+         "negative_width", 0, -3, nullptr, nullptr, std::nullopt, nullptr, -2, -3},
+        // A buffer of 2.7e9 bytes (3.6e9 in BGRA), asked for by a file of 70 bytes.
         {"too_large",
          with(colour_image(2, 2, 1), [](bmp_builder& b) { b.width = b.height = 30000; }),
-         "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000},
+         "too_large", 0, -3, nullptr, nullptr, std::nullopt, nullptr, 30000, huge_image_verdict()},
         {"empty", with(colour_image(2, 2, 0), [](bmp_builder& b) { b.width = 0; }), "empty", 0, 0,
-         nullptr, nullptr, 0, nullptr, 0},
+         nullptr, nullptr, 0, nullptr, 0, 0},
         // No pixel offset: the rows are taken to follow a full 256-entry palette.
         {"palette_cut",
          with(colour_image(2, 1, 0),
@@ -105,20 +131,20 @@ std::vector<reason_case> reason_cases() {
                   b.palette = palette_of({{0, 0, 0}, {9, 9, 9}});
                   b.pixel_offset = 0;
               }),
-         "palette_cut", 0, -2, nullptr, read_failed, 8, "bgr", 2},
+         "palette_cut", 0, -2, nullptr, read_failed, 8, "bgr", 2, -2},
         {"top_down", with(colour_image(2, 2, 2), [](bmp_builder& b) { b.height = -2; }), "top_down",
-         0, 0, nullptr, nullptr, 0, nullptr, 2},
+         0, 0, nullptr, nullptr, 0, nullptr, 2, 0},
         {"rows_cut", colour_image(2, 3, 1).build(), "rows_cut", 0, -2, nullptr, read_failed, 24,
-         "bgr", 2},
+         "bgr", 2, -2},
     };
 }
 
 void expect_text_or_null(const json_object& line, const char* key, const char* expected,
                          const std::string& which) {
     if (expected == nullptr) {
-        EXPECT_TRUE(line.is_null(key)) << which << ": " << key;
+        EXPECT_TRUE(line.at(key).is_null()) << which << ": " << key;
     } else {
-        EXPECT_EQ(line.text(key), expected) << which << ": " << key;
+        EXPECT_EQ(line.at(key), expected) << which << ": " << key;
     }
 }
 
@@ -126,10 +152,10 @@ template <class number>
 void expect_number_or_null(const json_object& line, const char* key, std::optional<number> expected,
                            const std::string& which) {
     if (!expected) {
-        EXPECT_TRUE(line.is_null(key)) << which << ": " << key;
+        EXPECT_TRUE(line.at(key).is_null()) << which << ": " << key;
     } else {
-        EXPECT_EQ(line.at(key).type, json_value::kind::integer) << which << ": " << key;
-        EXPECT_EQ(line.integer(key), *expected) << which << ": " << key;
+        EXPECT_TRUE(line.at(key).is_number_integer()) << which << ": " << key;
+        EXPECT_EQ(line.at(key), *expected) << which << ": " << key;
     }
 }
 
@@ -159,7 +185,8 @@ const std::vector<std::string> documented_keys = {"file",
                                                   "y_pixels_per_metre",
                                                   "colours_used",
                                                   "colours_important",
-                                                  "palette_entries"};
+                                                  "palette_entries",
+                                                  "image_status"};
 
 TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
     const scratch_dir folder;
@@ -179,18 +206,19 @@ TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
         const reason_case& want = cases[k];
         const std::optional<json_object> line = parse_json_line(lines[k]);
         ASSERT_TRUE(line) << "not a valid JSON line: " << lines[k];
-        EXPECT_EQ(line->keys(), documented_keys) << want.name;
-        EXPECT_EQ(line->text("file"), arguments[k + 1]) << want.name;
-        EXPECT_EQ(line->text("reason"), want.reason) << want.name;
-        EXPECT_EQ(line->integer("header_status"), want.header_status) << want.name;
+        EXPECT_EQ(keys_of(*line), documented_keys) << want.name;
+        EXPECT_EQ(line->at("file"), arguments[k + 1]) << want.name;
+        EXPECT_EQ(line->at("reason"), want.reason) << want.name;
+        EXPECT_EQ(line->at("header_status"), want.header_status) << want.name;
         expect_number_or_null<int>(*line, "load_status", want.load_status, want.name);
         expect_text_or_null(*line, "header_message", want.header_message, want.name);
         expect_text_or_null(*line, "message", want.message, want.name);
         expect_number_or_null(*line, "buffer_bytes", want.buffer_bytes, want.name);
         expect_text_or_null(*line, "layout", want.layout, want.name);
         expect_number_or_null(*line, "width", want.width, want.name);
-        EXPECT_EQ(line->at("load_attempted").number, 1) << want.name;
-        EXPECT_FALSE(line->text("explanation").empty()) << want.name;
+        expect_number_or_null(*line, "image_status", want.image_status, want.name);
+        EXPECT_EQ(line->at("load_attempted"), true) << want.name;
+        EXPECT_FALSE(text_or_empty(*line, "explanation").empty()) << want.name;
     }
 }
 
@@ -228,11 +256,11 @@ TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
         {"buffer_bytes", 24},
     };
     for (const auto& [key, value] : expected) {
-        EXPECT_EQ(line->integer(key), value) << key;
+        EXPECT_EQ(line->at(key), value) << key;
     }
-    EXPECT_EQ(line->text("header_kind"), "v5");
-    EXPECT_EQ(line->text("compression"), "none");
-    EXPECT_EQ(line->text("reason"), "ok");
+    EXPECT_EQ(line->at("header_kind"), "v5");
+    EXPECT_EQ(line->at("compression"), "none");
+    EXPECT_EQ(line->at("reason"), "ok");
     EXPECT_EQ(run.exit_status, 0);
 }
 

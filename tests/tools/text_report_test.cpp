@@ -71,7 +71,7 @@ std::vector<named_file> one_file_of_each_kind() {
             {"cut.bmp", colour_image(2, 3, 1).build()}};
 }
 
-// `@` stands for the scratch folder and its separator.
+// The whole report, with `@` and `{huge verdict}` standing for what expanded() puts there.
 const char* const expected_report = R"(@mono.bmp
   file size           70 bytes; the file header says 70
   pixel data offset   62
@@ -113,6 +113,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -1, printed "ERROR: CreateFile () failed.."
   buffer              unknown: read_BMP_header gives no size
   reason              cannot_open: the file cannot be opened: it is missing, a folder or not readable
+  read_BMP_image      -1, cannot open the file
 
 @picture.png
   file size           30 bytes
@@ -120,6 +121,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, printed "ERROR: NOT BMP file"
   buffer              unknown: read_BMP_header gives no size
   reason              not_bmp: the file starts with "\x89P" (a PNG file), not "BM": it is not a BMP file
+  read_BMP_image      -3, refuses the file
 
 @short.bmp
   file size           30 bytes
@@ -127,6 +129,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, printed "ERROR: ReadFile () failed.."
   buffer              unknown: read_BMP_header gives no size
   reason              info_header_cut: the file has 30 bytes: it ends inside the information header, which needs 54
+  read_BMP_image      -3, refuses the file
 
 @os2.bmp
   file size           70 bytes; the file header says 70
@@ -137,6 +140,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              unknown: read_BMP_header gives no size
   reason              old_header: its information header has 12 bytes (BITMAPCOREHEADER, OS/2 1.x): only headers of 40 bytes or more are read
+  read_BMP_image      -3, refuses the file
 
 @rle.bmp
   file size           66 bytes; the file header says 66
@@ -155,6 +159,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              unknown: read_BMP_header gives no size
   reason              compressed: compressed with RLE8: only uncompressed files are loaded
+  read_BMP_image      0, decodes every pixel into a BGRA buffer of 16 bytes
 
 @huge.bmp
   file size           62 bytes; the file header says 62
@@ -173,6 +178,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -3, nothing printed
   buffer              none: the file is refused
   reason              too_large: the caller's buffer would take 2700000000 bytes, past 2^31 - 1: read_BMP_file refuses the file before reading a row
+  read_BMP_image      {huge verdict}
 
 @topdown.bmp
   file size           70 bytes; the file header says 70
@@ -191,6 +197,7 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       0, nothing printed
   buffer              none needed: no pixel is written
   reason              top_down: its rows are stored top-down (height -2), which the library does not load: read_BMP_file returns 0 and writes no pixel
+  read_BMP_image      0, decodes every pixel into a BGRA buffer of 16 bytes
 
 @cut.bmp
   file size           62 bytes; the file header says 62
@@ -209,8 +216,9 @@ const char* const expected_report = R"(@mono.bmp
   read_BMP_file       -2, printed "ERROR: ReadFile () failed.."
   buffer              24 bytes, BGR rows of 8 bytes, top row first
   reason              rows_cut: the file has 62 bytes but its rows, 3 of 8 bytes from byte 54, end at byte 78: 1 whole row is there
+  read_BMP_image      -2, the file ends inside its palette or pixels: decodes what it holds
 
-10 files: 2 load, 8 do not
+10 files: 2 load, 8 do not (read_BMP_image decodes 2 of them)
   cannot_open         1
   not_bmp             1
   info_header_cut     1
@@ -222,7 +230,10 @@ const char* const expected_report = R"(@mono.bmp
   ok                  2
 )";
 
-std::string with_folder(const std::string& text, const std::string& folder_prefix) {
+// `@` stands for the scratch folder and its separator, `{huge verdict}` for
+// read_BMP_image's answer on huge.bmp: 30000 x 30000 pixels take 3.6e9 bytes
+// in BGRA, over the tool's limit, and more than a 32-bit process can address.
+std::string expanded(const std::string& text, const std::string& folder_prefix) {
     std::string result;
     for (char c : text) {
         if (c == '@') {
@@ -231,6 +242,10 @@ std::string with_folder(const std::string& text, const std::string& folder_prefi
             result += c;
         }
     }
+    const std::string marker = "{huge verdict}";
+    result.replace(result.find(marker), marker.size(),
+                   sizeof(void*) == 4 ? "-3, refuses the file"
+                                      : "no verdict: its BGRA buffer is over this tool's limit");
     return result;
 }
 
@@ -244,7 +259,7 @@ TEST(InfoTextReport, OneFileOfEachKindThenTheSummary) {
     const program_run run = run_info(arguments);
     const std::string prefix =
         folder.path("mono.bmp").substr(0, folder.path("mono.bmp").size() - 8);
-    EXPECT_EQ(run.out, with_folder(expected_report, prefix));
+    EXPECT_EQ(run.out, expanded(expected_report, prefix));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exit_status, 1);
 }

@@ -39,7 +39,9 @@ Tells what the tavbmp library does with each BMP file, and why. For every file:
 the header fields as the file stores them; the status of read_BMP_header and of
 read_BMP_file, both called for real through the library, and the line either
 printed (caught, never mixed into this output); the buffer a caller provides
-and its layout (mono or BGR); and a reason, in a word and in a sentence.
+and its layout (mono or BGR); and a reason, in a word and in a sentence. For a
+file read_BMP_file does not load, also the status of the converting reader
+read_BMP_image (below): whether it decodes the file.
 
 Options:
   --json           one JSON object per file and line (JSON Lines) instead of
@@ -76,12 +78,20 @@ one that cannot be allocated, is not given: the file is then not loaded, its
 reason comes from its headers and its size alone, and the JSON says
 "load_attempted": false. Headers are read, never whole files, to explain.
 
+read_BMP_image is asked as a host asks it: read_BMP_image_header, then a load
+in BGRA into a buffer of the size bmp_image_size gives. Its status is the
+verdict: 0 it decodes every pixel, -2 the file ends inside its palette or
+pixels (what it holds is decoded), -3 it refuses the file, -1 the file cannot
+be opened. A buffer over the same limit is not given: no verdict. The exit
+status does not depend on it.
+
 JSON keys, always in this order: file, header_status, load_status, message,
 reason, width, height, depth, compression, header_size, buffer_bytes, layout,
 explanation, load_attempted, header_message, header_kind, compression_code,
 file_size, stored_file_size, pixel_offset, planes, image_size,
 x_pixels_per_metre, y_pixels_per_metre, colours_used, colours_important,
-palette_entries. A value that is unknown is null.
+palette_entries, image_status. A value that is unknown is null; image_status
+is null when the file loads (reason ok) or there is no verdict.
 
 Exit status: 0 when every file loads (reason ok); 1 when any does not, when a
 folder cannot be read to the end, or when no file was found; 2 for a usage

@@ -11,7 +11,15 @@ file_report examine_file(const std::string& name, output_catcher& catcher) {
     report.results = call_library(name, catcher);
     report.why = settle_reason(reason_from_headers(report.facts), report.results);
     report.explanation = explain(report);
+    if (report.why != reason::ok) {
+        report.image = call_image_reader(name);
+    }
     return report;
+}
+
+bool image_reader_decodes(const file_report& report) noexcept {
+    return report.image && report.image->load == load_state::loaded &&
+           report.image->status == BMP_OK;
 }
 
 std::string printed_line(const std::string& caught) {

@@ -1,9 +1,11 @@
 // Everything tavbmp-info says about one file.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "header_facts.h"
+#include "image_reader_calls.h"
 #include "library_calls.h"
 #include "reasons.h"
 #include "system.h"
@@ -16,7 +18,14 @@ struct file_report {
     library_results results;
     reason why = reason::read_error;
     std::string explanation;  // one sentence, no final full stop
+    // The converting reader's answer, asked only when read_BMP_file does not
+    // load the file (a reason other than ok).
+    std::optional<image_results> image;
 };
+
+// True when the converting reader decodes every pixel of a file that
+// read_BMP_file does not load.
+bool image_reader_decodes(const file_report& report) noexcept;
 
 file_report examine_file(const std::string& name, output_catcher& catcher);
 

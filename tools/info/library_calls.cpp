@@ -24,6 +24,17 @@ buffer_need buffer_for(const bmp_info& info) noexcept {
             depth == 1 ? "mono" : "bgr"};
 }
 
+load_buffer allocate_load_buffer(std::uint64_t bytes) {
+    load_buffer buffer;
+    if (bytes > static_cast<std::uint64_t>(largest_load_buffer)) {
+        buffer.state = load_state::over_limit;
+    } else if (bytes > 0) {
+        buffer.pixels.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+        buffer.state = buffer.pixels ? load_state::loaded : load_state::no_memory;
+    }
+    return buffer;
+}
+
 namespace {
 
 // A marker the record cannot hold after a real fill: a depth of -1.
@@ -51,27 +62,19 @@ library_results call_library(const std::string& name, output_catcher& catcher) {
     // capacity of 0): the library then fails or returns before it would place
     // a row. The load is bounded by the buffer given, so a file that grew
     // since its header was read is refused (-4) rather than written past it.
-    std::unique_ptr<std::uint8_t[]> pixels;
-    std::size_t capacity = 0;
-    if (results.buffer && results.buffer->need == buffer_need::kind::bytes) {
-        if (results.buffer->bytes > largest_load_buffer) {
-            results.load = load_state::over_limit;
-            return results;
-        }
-        // Left uninitialised: the tool never reads the pixels back.
-        pixels.reset(new (std::nothrow)
-                         std::uint8_t[static_cast<std::size_t>(results.buffer->bytes)]);
-        if (!pixels) {
-            results.load = load_state::no_memory;
-            return results;
-        }
-        capacity = static_cast<std::size_t>(results.buffer->bytes);
+    const bool writes_pixels = results.buffer && results.buffer->need == buffer_need::kind::bytes;
+    const std::uint64_t capacity =
+        writes_pixels ? static_cast<std::uint64_t>(results.buffer->bytes) : 0;
+    const load_buffer buffer = allocate_load_buffer(capacity);
+    results.load = buffer.state;
+    if (buffer.state != load_state::loaded) {
+        return results;
     }
     std::int32_t width = 0;
     std::int32_t height = 0;
     catcher.begin();
-    results.load_status =
-        read_BMP_file_bounded(name.c_str(), pixels.get(), capacity, &width, &height);
+    results.load_status = read_BMP_file_bounded(
+        name.c_str(), buffer.pixels.get(), static_cast<std::size_t>(capacity), &width, &height);
     results.load_message = catcher.end();
     return results;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,10 +32,19 @@ struct buffer_need {
 buffer_need buffer_for(const bmp_info& info) noexcept;
 
 enum class load_state {
-    loaded,      // read_BMP_file_bounded was called
+    loaded,      // the reader was called
     over_limit,  // the buffer is larger than largest_load_buffer
     no_memory,   // the buffer could not be allocated
 };
+
+// A buffer of `bytes` bytes for a load, left uninitialised (the tool never
+// reads the pixels back), or the reason there is none: a load is not called
+// without its buffer.
+struct load_buffer {
+    load_state state = load_state::loaded;
+    std::unique_ptr<std::uint8_t[]> pixels;  // null for 0 bytes
+};
+load_buffer allocate_load_buffer(std::uint64_t bytes);
 
 struct library_results {
     bmp_status header_status = 0;

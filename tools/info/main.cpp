@@ -45,13 +45,15 @@ int examine_all(const options& chosen) {
         return complain("cannot make a temporary file to catch the library's lines", usage_error);
     }
     reason_counts counts{};
+    std::size_t decoded_by_image_reader = 0;
     for (std::size_t k = 0; k < list.files.size(); ++k) {
         const file_report report = examine_file(list.files[k], catcher);
         ++counts.at(static_cast<std::size_t>(report.why));
+        decoded_by_image_reader += image_reader_decodes(report) ? 1 : 0;
         write_out(chosen.json ? json_line(report) : (k == 0 ? "" : "\n") + text_report(report));
     }
     if (!chosen.json && list.files.size() > 1) {
-        write_out("\n" + text_summary(counts));
+        write_out("\n" + text_summary(counts, decoded_by_image_reader));
     }
     if (std::ferror(stdout) != 0) {
         return complain("cannot write the report", usage_error);

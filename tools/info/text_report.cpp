@@ -108,6 +108,32 @@ std::string buffer_words(const library_results& results) {
            to_string(buffer.bytes / results.info->height) + " bytes, top row first";
 }
 
+// The converting reader's verdict, in the words of its codes.
+std::string image_reader_words(const image_results& image) {
+    switch (image.load) {
+        case load_state::loaded: break;
+        case load_state::over_limit: return "no verdict: its BGRA buffer is over this tool's limit";
+        case load_state::no_memory: return "no verdict: no memory for its BGRA buffer";
+    }
+    std::string words;
+    switch (image.status) {
+        case BMP_OK:
+            words =
+                ", decodes every pixel into a BGRA buffer of " + to_string(image.bytes) + " bytes";
+            break;
+        case BMP_ERR_FILE: words = ", cannot open the file"; break;
+        case BMP_ERR_READ:
+            words = ", the file ends inside its palette or pixels: decodes what it holds";
+            break;
+        case BMP_ERR_FORMAT: words = ", refuses the file"; break;
+        case BMP_ERR_CAPACITY:
+            words = ", the file grew after read_BMP_image_header: nothing placed";
+            break;
+        default: break;
+    }
+    return to_string(image.status) + words;
+}
+
 }  // namespace
 
 std::string text_report(const file_report& report) {
@@ -121,16 +147,27 @@ std::string text_report(const file_report& report) {
     lines.add("read_BMP_file", load_words(report.results));
     lines.add("buffer", buffer_words(report.results));
     lines.add("reason", std::string(reason_name(report.why)) + ": " + report.explanation);
+    // What a host can do about it: the converting reader's answer.
+    if (report.image) {
+        lines.add("read_BMP_image", image_reader_words(*report.image));
+    }
     return lines.finish();
 }
 
-std::string text_summary(const reason_counts& counts) {
+std::string text_summary(const reason_counts& counts, std::size_t decoded_by_image_reader) {
     const std::size_t total = std::accumulate(counts.begin(), counts.end(), std::size_t{0});
     const std::size_t loading = counts.at(static_cast<std::size_t>(reason::ok));
     const std::size_t failing = total - loading;
     std::string text = to_string(total) + (total == 1 ? " file: " : " files: ") +
                        to_string(loading) + (loading == 1 ? " loads, " : " load, ") +
-                       to_string(failing) + (failing == 1 ? " does not\n" : " do not\n");
+                       to_string(failing) + (failing == 1 ? " does not" : " do not");
+    if (failing == 1) {
+        text += decoded_by_image_reader == 1 ? " (read_BMP_image decodes it)"
+                                             : " (read_BMP_image does not decode it)";
+    } else if (failing > 1) {
+        text += " (read_BMP_image decodes " + to_string(decoded_by_image_reader) + " of them)";
+    }
+    text += "\n";
     for (std::size_t k = 0; k < reason_count; ++k) {
         if (counts.at(k) != 0) {
             std::string line = std::string("  ") + reason_name(static_cast<reason>(k));

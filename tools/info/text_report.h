@@ -16,7 +16,8 @@ std::string text_report(const file_report& report);
 
 using reason_counts = std::array<std::size_t, reason_count>;
 
-// How many files load and how many do not, then the count of each reason met.
-std::string text_summary(const reason_counts& counts);
+// How many files load, how many do not and how many of those the converting
+// reader decodes, then the count of each reason met.
+std::string text_summary(const reason_counts& counts, std::size_t decoded_by_image_reader);
 
 }  // namespace tavbmp::info

@@ -368,24 +368,6 @@ void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout
     prefer_vectors(conversion);
 }
 
-void fill_pixels(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t word,
-                 int pixel_bytes) noexcept {
-    switch (pixel_bytes) {
-        case 1: fill_run<1>(destination, pixel_count, word); break;
-        case 3: fill_run<3>(destination, pixel_count, word); break;
-        default: fill_run<4>(destination, pixel_count, word); break;
-    }
-}
-
-void fill_pixel_pairs(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t first,
-                      std::uint32_t second, int pixel_bytes) noexcept {
-    switch (pixel_bytes) {
-        case 1: fill_alternating<1>(destination, pixel_count, first, second); break;
-        case 3: fill_alternating<3>(destination, pixel_count, first, second); break;
-        default: fill_alternating<4>(destination, pixel_count, first, second); break;
-    }
-}
-
 void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int pixel_bytes,
                        std::uint8_t* destination) noexcept {
 #if defined(TAVBMP_VECTOR_ROWS)

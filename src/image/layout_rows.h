@@ -65,15 +65,6 @@ void prepare_field_conversion(layout_conversion& conversion, pixel_layout layout
 // 8-bit fields in the order blue, green, red, alpha, with an alpha mask.
 bool fields_are_bgra(const channel_masks& masks) noexcept;
 
-// Fills `pixel_count` pixels of `pixel_bytes` bytes with the pixel in `word`.
-void fill_pixels(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t word,
-                 int pixel_bytes) noexcept;
-
-// Fills `pixel_count` pixels alternately with `first` and `second`, `first`
-// at the first pixel.
-void fill_pixel_pairs(std::uint8_t* destination, std::int64_t pixel_count, std::uint32_t first,
-                      std::uint32_t second, int pixel_bytes) noexcept;
-
 // The saver's conversion: `pixel_count` pixels of 3 or 4 bytes with their
 // first and third bytes swapped (RGB to BGR, RGBA to BGRA), the others kept.
 void swap_red_and_blue(const std::uint8_t* source, std::int64_t pixel_count, int pixel_bytes,

@@ -68,31 +68,6 @@ inline void paint_pattern(std::uint8_t* destination, std::int64_t count, const r
     std::memcpy(destination + at, pattern.data(), bytes - at);
 }
 
-// `count` pixels alternately `first` and `second`, `first` at the first,
-// exactly.
-template <int pixel_bytes>
-inline void fill_alternating(std::uint8_t* destination, std::int64_t count, std::uint32_t first,
-                             std::uint32_t second) noexcept {
-    if (count > 0) {
-        paint_pattern<pixel_bytes>(destination, count, make_run_pattern<pixel_bytes>(first, second),
-                                   static_cast<std::size_t>(count) * pixel_bytes);
-    }
-}
-
-// `count` pixels of one colour, exactly.
-template <int pixel_bytes>
-inline void fill_run(std::uint8_t* destination, std::int64_t count, std::uint32_t word) noexcept {
-    if constexpr (pixel_bytes == 1) {
-        if (count > 0) {
-            std::uint8_t byte;
-            std::memcpy(&byte, &word, 1);
-            std::memset(destination, byte, static_cast<std::size_t>(count));
-        }
-    } else {
-        fill_alternating<pixel_bytes>(destination, count, word, word);
-    }
-}
-
 // `count` indices of `bits` bits (1, 2, 4 or 8), the leftmost pixel in the
 // high bits of a byte, each through `colours`, at `destination`, which has
 // `room` bytes up to the end of its row (at least the pixels' bytes). Reads

@@ -258,11 +258,16 @@ def thread_scaling(folder: pathlib.Path, files: int, rounds: int) -> None:
     for index, path in enumerate(paths):
         tavbmp.write(path, make_image(1024, 768, 24)[:, index % 7:])
     cores = os.cpu_count() or 1
+    one: list[float] = []
+    many: list[float] = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=cores) as pool:
-        one = [timed(lambda _: [tavbmp.read(path) for path in paths], folder, time.perf_counter)
-               for _ in range(rounds)]
-        many = [timed(lambda _: list(pool.map(tavbmp.read, paths)), folder, time.perf_counter)
-                for _ in range(rounds)]
+        # Alternated, so that both find the allocator in the same state (the
+        # first rounds' arrays take fresh pages, later ones reuse freed memory).
+        for _ in range(rounds):
+            one.append(timed(lambda _: [tavbmp.read(path) for path in paths], folder,
+                             time.perf_counter))
+            many.append(timed(lambda _: list(pool.map(tavbmp.read, paths)), folder,
+                              time.perf_counter))
     for path in paths:
         path.unlink()
     one_ms, many_ms = statistics.median(one) * 1000, statistics.median(many) * 1000

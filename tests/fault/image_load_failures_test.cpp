@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fault/failure_points.h"
 #include "fault/fault_platform.h"
 #include "read/input_source.h"
 #include "support/image_samples.h"
@@ -23,7 +24,7 @@
 namespace tavbmp::test {
 namespace {
 
-using fault::effect;
+using fault::failure_point;
 using fault::operation;
 
 constexpr int errno_before = EBADF;  // the caller's errno, which no reader may change
@@ -124,71 +125,23 @@ header_run run_header(const std::string& file) {
     return run;
 }
 
-int error_for(operation op) {
-    switch (op) {
-        case operation::open: return EACCES;
-        case operation::allocate: return ENOMEM;
-        default: return EIO;
-    }
-}
-
-struct failure_point {
-    fault::injection primary;
-    bool close_fails_too;
-
-    void arm() const {
-        fault::reset();
-        fault::arm(primary);
-        if (close_fails_too && primary.op != operation::close) {
-            fault::arm({operation::close, 1, effect::fail, EIO});
-        }
-    }
-    std::string describe(const std::string& name) const {
-        const std::string first = primary.bytes_first >= 0
-                                      ? " (" + std::to_string(primary.bytes_first) + " bytes first)"
-                                      : "";
-        return name + ": " + fault::name_of(primary.op) + " #" + std::to_string(primary.nth) + " " +
-               fault::name_of(primary.what) + first +
-               (close_fails_too ? ", and the close fails" : "");
-    }
-};
-
 // Every failure point a clean run passes, and the opening read stopped short
 // around each boundary between the file's parts.
 std::vector<failure_point> failure_points(const image_sample& s, std::uint64_t opening_bytes) {
-    std::vector<fault::injection> primaries;
-    for (const operation op :
-         {operation::open, operation::read, operation::close, operation::allocate}) {
-        for (const int nth : fault::calls_to_visit(op)) {
-            const std::vector<effect> effects =
-                op == operation::read
-                    ? std::vector<effect>{effect::fail, effect::fail_after_half, effect::short_read}
-                    : std::vector<effect>{effect::fail};
-            for (const effect what : effects) {
-                primaries.push_back({op, nth, what, error_for(op)});
-            }
-        }
-    }
     const std::uint64_t end = std::min<std::uint64_t>(s.file.size(), opening_bytes);
+    std::vector<std::int64_t> stops;
     for (const std::uint64_t at :
          {std::uint64_t{0}, std::uint64_t{13}, std::uint64_t{s.headers_end} - 1,
           std::uint64_t{s.headers_end}, std::uint64_t{s.rows_start} - 1,
           std::uint64_t{s.rows_start}, std::uint64_t{s.rows_start} + 5,
           std::uint64_t{s.file.size()} - 1}) {
         if (at < end) {
-            for (const effect what : {effect::fail_after_half, effect::short_read}) {
-                primaries.push_back({operation::read, 1, what, EIO, static_cast<std::int64_t>(at)});
-            }
+            stops.push_back(static_cast<std::int64_t>(at));
         }
     }
-    std::vector<failure_point> points;
-    for (const fault::injection& primary : primaries) {
-        points.push_back({primary, false});
-        if (primary.op != operation::close) {
-            points.push_back({primary, true});
-        }
-    }
-    return points;
+    return fault::failure_points(
+        {operation::open, operation::read, operation::close, operation::allocate}, operation::close,
+        fault::opening_read_stops(stops));
 }
 
 // Each pixel of `got` is the clean run's or zero bytes: of plain rows, the
@@ -216,11 +169,6 @@ std::string check_pixels(const subject& s, const bytes& clean, const bytes& got,
         }
     }
     return "";
-}
-
-bool opening_read_ended(const failure_point& point) {
-    return point.primary.op == operation::read && point.primary.nth == 1 &&
-           point.primary.what == effect::short_read;
 }
 
 class ImageLoadFailures : public ::testing::Test {
@@ -280,7 +228,7 @@ TEST_F(ImageLoadFailures, ReadBmpImageAtEveryFailurePoint) {
             } else {
                 EXPECT_EQ(check_pixels(s, clean.buffer, run.buffer, delivered), "") << where;
             }
-            EXPECT_LE(run.counted.reads_after_end, opening_read_ended(point) ? 1 : 0)
+            EXPECT_LE(run.counted.reads_after_end, point.ends_opening_read() ? 1 : 0)
                 << where << ": read on after the file ended";
             EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
         }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fault/failure_points.h"
 #include "fault/fault_platform.h"
 #include "read/input_source.h"
 #include "support/bmp_builder.h"
@@ -21,7 +22,7 @@
 namespace tavbmp::test {
 namespace {
 
-using fault::effect;
+using fault::failure_point;
 using fault::operation;
 
 constexpr char open_failed[] = "ERROR: CreateFile () failed..\n";
@@ -166,50 +167,6 @@ header_run run_header(const std::string& file) {
     return run;
 }
 
-int error_for(operation op) {
-    switch (op) {
-        case operation::open: return EACCES;
-        case operation::allocate: return ENOMEM;
-        default: return EIO;
-    }
-}
-
-std::vector<effect> effects_for(operation op) {
-    if (op == operation::read) {
-        return {effect::fail, effect::fail_after_half, effect::short_read};
-    }
-    return {effect::fail};
-}
-
-// One failure point: the primary fault, and whether the close fails as well.
-struct failure_point {
-    fault::injection primary;
-    bool close_fails_too;
-
-    void arm() const {
-        fault::reset();
-        fault::arm(primary);
-        if (close_fails_too && primary.op != operation::close) {
-            fault::arm({operation::close, 1, effect::fail, EIO});
-        }
-    }
-    std::string describe(const subject& s) const {
-        const std::string bytes = primary.bytes_first >= 0
-                                      ? " (" + std::to_string(primary.bytes_first) + " bytes first)"
-                                      : "";
-        return std::string(s.name) + ": " + fault::name_of(primary.op) + " #" +
-               std::to_string(primary.nth) + " " + fault::name_of(primary.what) + bytes +
-               (close_fails_too ? ", and the close fails" : "");
-    }
-};
-
-// Fewer bytes from the opening read may be all a pipe had ready: after it
-// ends the file early, the file is asked once more, and then known to have ended.
-bool opening_read_ended(const failure_point& point) {
-    return point.primary.op == operation::read && point.primary.nth == 1 &&
-           point.primary.what == effect::short_read;
-}
-
 // Where the opening read may stop short within its `opening_bytes`: around
 // every boundary between the parts of the file, since one read takes them all
 // from a small file.
@@ -241,29 +198,9 @@ std::vector<std::int64_t> opening_read_stops(const subject& s, std::uint64_t ope
 // Every failure point a clean run passes through, and the opening read cut
 // short at each boundary of the file's parts.
 std::vector<failure_point> failure_points(const subject& s, std::uint64_t opening_bytes) {
-    std::vector<fault::injection> primaries;
-    for (const operation op :
-         {operation::open, operation::read, operation::close, operation::allocate}) {
-        for (const int nth : fault::calls_to_visit(op)) {
-            for (const effect what : effects_for(op)) {
-                primaries.push_back({op, nth, what, error_for(op)});
-            }
-        }
-    }
-    for (const std::int64_t stop : opening_read_stops(s, opening_bytes)) {
-        for (const effect what : {effect::fail_after_half, effect::short_read}) {
-            primaries.push_back({operation::read, 1, what, EIO, stop});
-        }
-    }
-    std::vector<failure_point> points;
-    for (const fault::injection& primary : primaries) {
-        for (const bool close_too : {false, true}) {
-            if (!close_too || primary.op != operation::close) {
-                points.push_back({primary, close_too});
-            }
-        }
-    }
-    return points;
+    return fault::failure_points(
+        {operation::open, operation::read, operation::close, operation::allocate}, operation::close,
+        fault::opening_read_stops(opening_read_stops(s, opening_bytes)));
 }
 
 // What the caller's buffer may hold once the file's bytes arrived up to
@@ -335,7 +272,7 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
         for (const failure_point& point : points) {
             point.arm();
             const load_run run = run_loader(file, s.buffer_bytes());
-            const std::string where = point.describe(s);
+            const std::string where = point.describe(s.name);
             ASSERT_GE(run.counted.injections_fired, 1) << where;
 
             bmp_status status = -2;
@@ -368,7 +305,7 @@ TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
             EXPECT_EQ(run.width, cells_set ? s.builder.width : unset) << where;
             EXPECT_EQ(run.height, cells_set ? s.builder.height : unset) << where;
             EXPECT_EQ(check_rows(s, clean.buffer, run.buffer, delivered_to), "") << where;
-            EXPECT_LE(run.counted.reads_after_end, opening_read_ended(point) ? 1 : 0)
+            EXPECT_LE(run.counted.reads_after_end, point.ends_opening_read() ? 1 : 0)
                 << where << ": read on after the file ended";
             EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
         }
@@ -392,7 +329,7 @@ TEST_F(LoadFailures, ReadBmpHeaderAtEveryFailurePoint) {
         for (const failure_point& point : points) {
             point.arm();
             const header_run run = run_header(file);
-            const std::string where = point.describe(s);
+            const std::string where = point.describe(s.name);
             ASSERT_GE(run.counted.injections_fired, 1) << where;
 
             bmp_status status = -1;
@@ -419,7 +356,7 @@ TEST_F(LoadFailures, ReadBmpHeaderAtEveryFailurePoint) {
             EXPECT_EQ(run.info.bits_per_pixel, expected.bits_per_pixel) << where;
             EXPECT_EQ(run.info.resolution, expected.resolution) << where;
             EXPECT_EQ(run.info.height_again, expected.height_again) << where;
-            EXPECT_LE(run.counted.reads_after_end, opening_read_ended(point) ? 1 : 0)
+            EXPECT_LE(run.counted.reads_after_end, point.ends_opening_read() ? 1 : 0)
                 << where << ": read on after the file ended";
             EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
         }

@@ -1,16 +1,19 @@
-// save_bmp walked through every failure the platform can give it: the stream
-// open, each write (refused whole or taken halfway), the row buffer and the
-// final close, alone and together with a failing close. Every run must return
-// -1 with the failing call's errno, keep what was written, print nothing and
-// give back the stream and the row buffer.
+// save_bmp and save_BMP_image walked through every failure the platform can
+// give them, at every depth and in every layout: the stream open, each write
+// (refused whole or taken halfway), the row buffer and the final close, alone
+// and together with a failing close. Every run must return -1 with the
+// failing call's errno, keep what was written, print nothing and give back
+// the stream and the row buffer.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fault/failure_points.h"
 #include "fault/fault_platform.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
@@ -19,21 +22,10 @@
 namespace tavbmp::test {
 namespace {
 
-using fault::effect;
+using fault::failure_point;
 using fault::operation;
 
 constexpr int errno_before = EBADF;  // what the caller's errno holds before each save
-
-struct subject {
-    int depth;
-    std::int32_t width, height, stride;  // strides wider than the pixel bytes
-};
-
-// Then images tall enough to take several batches wherever rows are written
-// in batches, the last two with rows long enough to go out uncopied.
-const subject subjects[] = {{1, 13, 4, 3},         {8, 5, 3, 7},         {24, 3, 4, 11},
-                            {1, 8000, 1100, 1001}, {24, 401, 900, 1205}, {24, 701, 600, 2105},
-                            {8, 2049, 300, 2050}};
 
 struct save_run {
     bmp_status status;
@@ -44,13 +36,11 @@ struct save_run {
     fault::tally counted;
 };
 
-save_run run_save(const std::string& file, const subject& s, const bytes& pixels,
-                  std::int32_t depth_asked = 0) {
+save_run run_save(const std::string& file, const std::function<bmp_status()>& save) {
     save_run run;
     testing::internal::CaptureStdout();
     errno = errno_before;
-    run.status = save_bmp(file.c_str(), pixels.data(), s.width, s.height, 300,
-                          depth_asked != 0 ? depth_asked : s.depth, s.stride);
+    run.status = save();
     run.error = errno;
     run.printed = testing::internal::GetCapturedStdout();
     run.file_exists = std::filesystem::exists(file);
@@ -59,45 +49,67 @@ save_run run_save(const std::string& file, const subject& s, const bytes& pixels
     return run;
 }
 
-int error_for(operation op) {
-    switch (op) {
-        case operation::stream_open: return EACCES;
-        case operation::allocate: return ENOMEM;
-        case operation::stream_close: return EIO;
-        default: return ENOSPC;
-    }
-}
-
-struct failure_point {
-    fault::injection primary;
-    bool close_fails_too;
-};
-
-std::vector<failure_point> failure_points() {
-    std::vector<failure_point> points;
-    for (const operation op : {operation::stream_open, operation::stream_write, operation::allocate,
-                               operation::stream_close}) {
-        for (const int nth : fault::calls_to_visit(op)) {
-            const std::vector<effect> effects =
-                op == operation::stream_write
-                    ? std::vector<effect>{effect::fail, effect::fail_after_half}
-                    : std::vector<effect>{effect::fail};
-            for (const effect what : effects) {
-                for (const bool close_too : {false, true}) {
-                    if (close_too &&
-                        (op == operation::stream_close || op == operation::stream_open)) {
-                        continue;
-                    }
-                    points.push_back({{op, nth, what, error_for(op)}, close_too});
-                }
-            }
-        }
-    }
-    return points;
-}
-
 bool is_prefix(const bytes& part, const bytes& whole) {
     return part.size() <= whole.size() && std::equal(part.begin(), part.end(), whole.begin());
+}
+
+bytes varied_pixels(std::size_t size) {
+    bytes pixels(size);
+    for (std::size_t k = 0; k < pixels.size(); ++k) {
+        pixels[k] = static_cast<std::uint8_t>(k * 53 + 7);
+    }
+    return pixels;
+}
+
+// A clean save of `file`, then each failure point of it in turn.
+void walk_failure_points(const std::string& label, const std::string& file,
+                         const std::function<bmp_status()>& save) {
+    std::filesystem::remove(file);
+    fault::reset();
+    const save_run clean = run_save(file, save);
+    ASSERT_EQ(clean.status, 0) << label;
+    ASSERT_EQ(clean.error, 0) << label;
+    ASSERT_TRUE(fault::balanced()) << label << ": " << fault::describe_balance();
+    ASSERT_EQ(clean.file.size(), clean.counted.bytes_accepted) << label;
+
+    const std::vector<failure_point> points =
+        fault::failure_points({operation::stream_open, operation::stream_write, operation::allocate,
+                               operation::stream_close},
+                              operation::stream_close);
+    for (const failure_point& point : points) {
+        std::filesystem::remove(file);
+        point.arm();
+        const save_run run = run_save(file, save);
+        const std::string where = point.describe(label);
+        ASSERT_GE(run.counted.injections_fired, 1) << where;
+        EXPECT_EQ(run.status, -1) << where;
+        EXPECT_EQ(run.error, point.primary.error) << where << ": errno " << run.error;
+        EXPECT_EQ(run.printed, "") << where;
+        if (point.primary.op == operation::stream_open) {
+            EXPECT_FALSE(run.file_exists) << where;
+        } else {
+            // What was written stays: neither removed nor cut.
+            EXPECT_TRUE(run.file_exists) << where;
+            EXPECT_TRUE(is_prefix(run.file, clean.file)) << where;
+            EXPECT_EQ(run.file.size(), run.counted.bytes_accepted) << where;
+        }
+        EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
+    }
+    std::printf("%s: %zu failure points\n", label.c_str(), points.size());
+}
+
+// A refused save takes no file, stream or block.
+void expect_refused_untouched(const std::string& label, const std::string& file,
+                              const std::function<bmp_status()>& save) {
+    fault::reset();
+    const save_run run = run_save(file, save);
+    EXPECT_EQ(run.status, -1) << label;
+    EXPECT_EQ(run.error, EINVAL) << label;
+    EXPECT_FALSE(run.file_exists) << label;
+    for (int op = 0; op < fault::operation_count; ++op) {
+        EXPECT_EQ(run.counted.calls[static_cast<std::size_t>(op)], 0)
+            << label << ": " << fault::name_of(static_cast<operation>(op));
+    }
 }
 
 class SaveFailures : public ::testing::Test {
@@ -106,67 +118,71 @@ protected:
     scratch_dir dir;
 };
 
-TEST_F(SaveFailures, EveryFailurePointReturnsTheFailingCallsError) {
-    for (const subject& s : subjects) {
-        const std::string label = std::to_string(s.depth) + "-bit " + std::to_string(s.width) +
-                                  " x " + std::to_string(s.height);
-        bytes pixels(static_cast<std::size_t>(s.stride * s.height));
-        for (std::size_t k = 0; k < pixels.size(); ++k) {
-            pixels[k] = static_cast<std::uint8_t>(k * 53 + 7);
-        }
-        const std::string file = dir.path("saved.bmp");
-        fault::reset();
-        const save_run clean = run_save(file, s, pixels);
-        ASSERT_EQ(clean.status, 0) << label;
-        ASSERT_EQ(clean.error, 0) << label;
-        ASSERT_TRUE(fault::balanced()) << label << ": " << fault::describe_balance();
-        ASSERT_EQ(clean.file.size(), clean.counted.bytes_accepted) << label;
+struct depth_subject {
+    int depth;
+    std::int32_t width, height, stride;  // strides wider than the pixel bytes
+};
 
-        const std::vector<failure_point> points = failure_points();
-        for (const failure_point& point : points) {
-            std::filesystem::remove(file);
-            fault::reset();
-            fault::arm(point.primary);
-            if (point.close_fails_too) {
-                fault::arm({operation::stream_close, 1, effect::fail, EIO});
-            }
-            const save_run run = run_save(file, s, pixels);
-            const std::string where = label + ": " + fault::name_of(point.primary.op) + " #" +
-                                      std::to_string(point.primary.nth) + " " +
-                                      fault::name_of(point.primary.what) +
-                                      (point.close_fails_too ? ", and the close fails" : "");
-            ASSERT_GE(run.counted.injections_fired, 1) << where;
-            EXPECT_EQ(run.status, -1) << where;
-            EXPECT_EQ(run.error, point.primary.error) << where << ": errno " << run.error;
-            EXPECT_EQ(run.printed, "") << where;
-            if (point.primary.op == operation::stream_open) {
-                EXPECT_FALSE(run.file_exists) << where;
-            } else {
-                // What was written stays: neither removed nor cut.
-                EXPECT_TRUE(run.file_exists) << where;
-                EXPECT_TRUE(is_prefix(run.file, clean.file)) << where;
-                EXPECT_EQ(run.file.size(), run.counted.bytes_accepted) << where;
-            }
-            EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
-        }
-        std::printf("save_bmp, %s: %zu failure points\n", label.c_str(), points.size());
+// Then images tall enough to take several batches wherever rows are written
+// in batches, the last two with rows long enough to go out uncopied.
+const depth_subject depth_subjects[] = {
+    {1, 13, 4, 3},        {8, 5, 3, 7},         {24, 3, 4, 11},      {1, 8000, 1100, 1001},
+    {24, 401, 900, 1205}, {24, 701, 600, 2105}, {8, 2049, 300, 2050}};
+
+TEST_F(SaveFailures, SaveBmpAtEveryFailurePoint) {
+    const std::string file = dir.path("saved.bmp");
+    for (const depth_subject& s : depth_subjects) {
+        const bytes pixels = varied_pixels(static_cast<std::size_t>(s.stride * s.height));
+        walk_failure_points("save_bmp, " + std::to_string(s.depth) + "-bit " +
+                                std::to_string(s.width) + " x " + std::to_string(s.height),
+                            file, [&] {
+                                return save_bmp(file.c_str(), pixels.data(), s.width, s.height, 300,
+                                                s.depth, s.stride);
+                            });
+    }
+}
+
+struct layout_subject {
+    std::int32_t layout;
+    std::int32_t width, height, stride;  // 0, or strides wider than the pixel bytes
+};
+
+// Then images tall enough to take several batches, with rows converted
+// (RGB, RGBA) or long enough to go out uncopied (BGRA, GRAY).
+const layout_subject layout_subjects[] = {
+    {BMP_LAYOUT_GRAY, 5, 3, 7},        {BMP_LAYOUT_BGR, 3, 4, 11},
+    {BMP_LAYOUT_RGB, 3, 4, 0},         {BMP_LAYOUT_BGRA, 2, 3, 9},
+    {BMP_LAYOUT_RGBA, 2, 3, 0},        {BMP_LAYOUT_RGBA, 401, 400, 1605},
+    {BMP_LAYOUT_BGRA, 701, 300, 2805}, {BMP_LAYOUT_GRAY, 2049, 300, 2050},
+};
+
+TEST_F(SaveFailures, SaveBmpImageAtEveryFailurePoint) {
+    static const char* const names[] = {"?", "GRAY", "BGR", "RGB", "BGRA", "RGBA"};
+    const std::string file = dir.path("saved.bmp");
+    for (const layout_subject& s : layout_subjects) {
+        const bytes pixels = varied_pixels(bmp_image_size(s.width, s.height, s.layout, s.stride));
+        walk_failure_points("save_BMP_image, " + std::string(names[s.layout]) + " " +
+                                std::to_string(s.width) + " x " + std::to_string(s.height),
+                            file, [&] {
+                                return save_BMP_image(file.c_str(), pixels.data(), s.width,
+                                                      s.height, 300, s.layout, s.stride);
+                            });
     }
 }
 
 // Refused arguments are refused before any file, stream or block is taken.
 TEST_F(SaveFailures, RefusedArgumentsTouchNoPlatformService) {
     const bytes pixels(64, 1);
+    const std::string file = dir.path("refused.bmp");
     for (const std::int32_t depth : {4, 16, 32}) {
-        const std::string file = dir.path("refused.bmp");
-        fault::reset();
-        const save_run run = run_save(file, subjects[0], pixels, depth);
-        EXPECT_EQ(run.status, -1) << depth;
-        EXPECT_EQ(run.error, EINVAL) << depth;
-        EXPECT_FALSE(run.file_exists) << depth;
-        for (int op = 0; op < fault::operation_count; ++op) {
-            EXPECT_EQ(run.counted.calls[static_cast<std::size_t>(op)], 0)
-                << depth << ": " << fault::name_of(static_cast<operation>(op));
-        }
+        expect_refused_untouched("save_bmp at depth " + std::to_string(depth), file, [&] {
+            return save_bmp(file.c_str(), pixels.data(), 13, 4, 300, depth, 3);
+        });
+    }
+    for (const std::int32_t layout : {0, 6, -1}) {
+        expect_refused_untouched("save_BMP_image in layout " + std::to_string(layout), file, [&] {
+            return save_BMP_image(file.c_str(), pixels.data(), 5, 3, 300, layout, 7);
+        });
     }
 }
 

@@ -90,6 +90,10 @@ def _load(path: str) -> ctypes.CDLL:
 def _open_library() -> tuple[ctypes.CDLL, str]:
     chosen = os.environ.get("TAVBMP_LIBRARY")
     if chosen:
+        # A path is taken from the working directory of the import, once: a
+        # process started later elsewhere with library_path loads the same file.
+        if os.path.dirname(chosen):
+            chosen = os.path.abspath(chosen)
         try:
             return _load(chosen), chosen
         except OSError as error:

@@ -142,26 +142,47 @@ def _header_record(filename, data) -> _library.BmpInfo:
     return info
 
 
+# Where the information headers of 16 bytes and more (all that the 1-bit
+# reader takes) hold their size and the height, a signed 32-bit number.
+_HEADER_SIZE_AT, _HEIGHT_AT = 14, 22
+
+
+def _as_bottom_up(data: np.ndarray) -> np.ndarray:
+    """A copy of a top-down file that says its rows are stored bottom-up, so
+    that the 1-bit reader, which takes only those, places them (upside down).
+    A 12-byte OS/2 header, which the 1-bit reader refuses, is left as it is."""
+    if data.size < _HEIGHT_AT + 4 or int.from_bytes(data[_HEADER_SIZE_AT:_HEADER_SIZE_AT + 4], "little") < 16:
+        return data
+    copy = data.copy()
+    height = int.from_bytes(copy[_HEIGHT_AT:_HEIGHT_AT + 4], "little", signed=True)
+    copy[_HEIGHT_AT:_HEIGHT_AT + 4] = np.frombuffer((-height).to_bytes(4, "little", signed=True), np.uint8)
+    return copy
+
+
 def _read_mono(filename, data, max_pixels: int | None) -> np.ndarray:
     # The 1-bit reader of read_BMP_file prints a line on some failures when it
     # reads a file; its memory form is silent, and 1-bit files are small.
     if filename is not None:
         data = _file_bytes(filename)
     info = _header_record(None, data)
-    if info.bits_per_pixel != 1 or info.height < 0:
-        kind = "a top-down 1-bit file" if info.bits_per_pixel == 1 else f"a {info.bits_per_pixel}-bit file"
+    if info.bits_per_pixel != 1:
         raise _errors.BMPError(
             _library.BMP_ERR_FORMAT,
-            f"{_errors.describe(filename)}: {kind}; MONO reads 1-bit files stored bottom-up "
+            f"{_errors.describe(filename)}: a {info.bits_per_pixel}-bit file; MONO reads 1-bit files "
             "(read this one as GRAY or RGB)",
             filename,
         )
-    _check_size(info.width, info.height, max_pixels, filename)
-    row_bytes = (info.width + 7) // 8
-    packed = np.zeros((info.height, row_bytes), np.uint8)
+    top_down = info.height < 0
+    if top_down:
+        data = _as_bottom_up(data)
+    rows = abs(info.height)
+    _check_size(info.width, rows, max_pixels, filename)
+    packed = np.zeros((rows, (info.width + 7) // 8), np.uint8)
     width, height = ctypes.c_int32(), ctypes.c_int32()
     status = _library.calls.read_BMP_file_mem(data.ctypes.data, data.size, packed.ctypes.data, packed.nbytes,
                                               ctypes.byref(width), ctypes.byref(height))
+    if top_down:  # the 1-bit reader took the top row, stored first, for the bottom one
+        packed = packed[::-1]
     # Each bit a pixel, leftmost in the most significant bit, 1 = black.
     image = np.unpackbits(packed, axis=1, count=info.width).view(np.bool_)
     if status == BMP_OK:
@@ -210,9 +231,9 @@ def read(source: Source, layout: str = "RGB", max_pixels: int | None = MAX_PIXEL
     name) when the file cannot be opened; tavbmp.BMPError (a ValueError) when
     it is not a BMP tavbmp decodes or ends too soon (its .status is the
     library's code, its .image for a file cut short holds what was decoded);
-    BMPError also for MONO asked of a file that is not 1-bit or is stored
-    top-down, and for an image of more than max_pixels; ValueError for an
-    unknown layout.
+    BMPError also for MONO asked of a file that is not 1-bit or has an OS/2
+    header shorter than 40 bytes, and for an image of more than max_pixels;
+    ValueError for an unknown layout.
     """
     filename, data = _split_source(source)
     return _read(filename, data, layout, max_pixels)

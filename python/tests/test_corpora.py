@@ -67,10 +67,22 @@ def test_header_is_the_c_record(oracle, corpus):
     assert not wrong, "\n".join(wrong)
 
 
+def _rows_reversed(data, fields) -> bytes:
+    """A top-down file stored bottom-up: the height made positive, the rows reversed."""
+    data = bytes(data)
+    start, rows = int.from_bytes(data[10:14], "little"), -fields.height
+    row_bytes = (fields.width * fields.bits_per_pixel + 31) // 32 * 4
+    end = start + rows * row_bytes
+    stored = [data[start + k * row_bytes:start + (k + 1) * row_bytes] for k in range(rows)]
+    return (data[:22] + rows.to_bytes(4, "little") + data[26:start] + b"".join(reversed(stored))
+            + data[end:])
+
+
 @pytest.mark.parametrize("corpus", CORPORA)
 def test_mono_is_what_the_1_bit_reader_places(oracle, corpus):
-    """MONO of every 1-bit file stored bottom-up is the classic reader's bits
-    (1 = black); any other file is a BMPError, never an empty image."""
+    """MONO of every 1-bit file is the classic reader's bits (1 = black), of
+    a top-down one those of the same rows stored bottom-up; any other file is
+    a BMPError, never an empty image."""
     wrong, mono_files = [], 0
     for path in corpus_files(corpus):
         try:
@@ -78,9 +90,10 @@ def test_mono_is_what_the_1_bit_reader_places(oracle, corpus):
         except tavbmp.BMPError:
             continue
         data = _as_data(path)
-        status, rows = oracle.read_mono(data)
-        too_large = fields.width * fields.height > CORPUS_MAX_PIXELS
-        if fields.bits_per_pixel != 1 or fields.height < 0 or too_large:
+        top_down = fields.bits_per_pixel == 1 and fields.height < 0
+        status, rows = oracle.read_mono(_rows_reversed(data, fields) if top_down else data)
+        too_large = fields.width * abs(fields.height) > CORPUS_MAX_PIXELS
+        if fields.bits_per_pixel != 1 or too_large:
             status = -3
         for source in (path, data):
             got_status, image = _read(source, "MONO")
@@ -89,7 +102,7 @@ def test_mono_is_what_the_1_bit_reader_places(oracle, corpus):
             elif status == 0:
                 mono_files += source is data
                 expected = (np.unpackbits(rows, axis=1, count=fields.width).astype(bool) if rows is not None
-                            else np.zeros((fields.height, fields.width), bool))
+                            else np.zeros((abs(fields.height), fields.width), bool))
                 if image.dtype != np.bool_ or not np.array_equal(image, expected):
                     wrong.append(f"{path}: MONO differs from the 1-bit reader's bits")
     assert not wrong, "\n".join(wrong)

@@ -28,7 +28,6 @@ _BAD_DATA = {
     "embedded PNG": (_patched(_COLOUR, 30, 5), "RGB", -3, "does not decode"),
     "cut in its pixels": (_COLOUR[:-50], "RGB", -2, "inside the palette or the pixels"),
     "MONO of a 24-bit file": (_COLOUR, "MONO", -3, "24-bit file"),
-    "MONO of a top-down file": (_patched(_MONO, 22, -4), "MONO", -3, "top-down 1-bit file"),
     "MONO cut in its pixels": (_MONO[:-8], "MONO", -2, "inside the palette or the pixels"),
 }
 
@@ -58,10 +57,21 @@ def test_a_file_cut_short_keeps_what_it_held():
     assert not image[:2].any()
 
 
-def test_a_top_down_1_bit_file_reads_as_grey():
-    top_down = _patched(_MONO, 22, -4)
+def test_a_top_down_1_bit_file_reads_top_row_first():
+    picture = pattern(4, 9) < 128
+    bottom_up = tavbmp.encode(picture)
+    start = int.from_bytes(bottom_up[10:14], "little")  # rows of 9 bits take 4 bytes
+    rows = [bottom_up[start + 4 * k:start + 4 * (k + 1)] for k in range(4)]
+    top_down = _patched(bottom_up[:start], 22, -4) + b"".join(reversed(rows))
     assert tavbmp.header(top_down).height == -4
-    np.testing.assert_array_equal(tavbmp.decode(top_down, "GRAY"), tavbmp.decode(_MONO, "GRAY")[::-1])
+    np.testing.assert_array_equal(tavbmp.decode(top_down, "MONO"), picture)
+    np.testing.assert_array_equal(tavbmp.decode(top_down, "GRAY"), np.where(picture, 0, 255))
+    # Cut in its last row: the top rows arrived, the bottom one is white.
+    with pytest.raises(tavbmp.BMPError) as caught:
+        tavbmp.decode(top_down[:-2], "MONO")
+    assert caught.value.status == -2
+    np.testing.assert_array_equal(caught.value.image[:3], picture[:3])
+    assert not caught.value.image[3].any()
 
 
 def _directory(tmp_path):

@@ -13,8 +13,9 @@ missing, the wheel of this pure-Python package is written here.
 
 import base64
 import hashlib
-import importlib.util
+import importlib
 import pathlib
+import runpy
 import zipfile
 
 from setuptools import Command, setup
@@ -24,16 +25,14 @@ HERE = pathlib.Path(__file__).resolve().parent
 
 
 def _library_version() -> str:
-    spec = importlib.util.spec_from_file_location("tavbmp_version", HERE / "tavbmp" / "_version.py")
-    module = importlib.util.module_from_spec(spec)
     try:
-        spec.loader.exec_module(module)
+        names = runpy.run_path(str(HERE / "tavbmp" / "_version.py"))
     except FileNotFoundError as error:
         raise SystemExit(
             f"{error.filename} is missing: build the package from a tavbmp source tree, "
             "where python/ stands beside include/tavbmp.h"
         ) from error
-    return module.__version__
+    return names["__version__"]
 
 
 VERSION = _library_version()
@@ -103,8 +102,16 @@ def _digest(data: bytes) -> str:
     return base64.urlsafe_b64encode(hashlib.sha256(data).digest()).rstrip(b"=").decode()
 
 
+def _importable(name: str) -> bool:
+    try:
+        importlib.import_module(name)
+    except ImportError:
+        return False
+    return True
+
+
 commands = {"build_py": BuildWithVersion}
-if not any(importlib.util.find_spec(module) for module in ("wheel", "setuptools.command.bdist_wheel")):
+if not any(_importable(module) for module in ("wheel", "setuptools.command.bdist_wheel")):
     commands["bdist_wheel"] = PureWheel
 
 setup(version=VERSION, cmdclass=commands)

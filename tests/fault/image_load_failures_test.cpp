@@ -16,9 +16,9 @@
 
 #include "fault/failure_points.h"
 #include "fault/fault_platform.h"
+#include "fault/fault_walk.h"
 #include "read/input_source.h"
 #include "support/image_samples.h"
-#include "support/scratch_dir.h"
 #include "tavbmp.h"
 
 namespace tavbmp::test {
@@ -171,11 +171,7 @@ std::string check_pixels(const subject& s, const bytes& clean, const bytes& got,
     return "";
 }
 
-class ImageLoadFailures : public ::testing::Test {
-protected:
-    void TearDown() override { fault::reset(); }
-    scratch_dir dir;
-};
+using ImageLoadFailures = fault_walk;
 
 TEST_F(ImageLoadFailures, ReadBmpImageAtEveryFailurePoint) {
     for (const subject& s : subjects()) {

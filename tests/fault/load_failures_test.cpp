@@ -14,9 +14,9 @@
 
 #include "fault/failure_points.h"
 #include "fault/fault_platform.h"
+#include "fault/fault_walk.h"
 #include "read/input_source.h"
 #include "support/bmp_builder.h"
-#include "support/scratch_dir.h"
 #include "tavbmp.h"
 
 namespace tavbmp::test {
@@ -246,11 +246,7 @@ std::string check_rows(const subject& s, const bytes& clean, const bytes& got,
     return "";
 }
 
-class LoadFailures : public ::testing::Test {
-protected:
-    void TearDown() override { fault::reset(); }
-    scratch_dir dir;
-};
+using LoadFailures = fault_walk;
 
 TEST_F(LoadFailures, ReadBmpFileAtEveryFailurePoint) {
     for (const subject& s : subjects()) {

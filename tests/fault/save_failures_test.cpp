@@ -15,8 +15,8 @@
 
 #include "fault/failure_points.h"
 #include "fault/fault_platform.h"
+#include "fault/fault_walk.h"
 #include "support/bmp_builder.h"
-#include "support/scratch_dir.h"
 #include "tavbmp.h"
 
 namespace tavbmp::test {
@@ -112,11 +112,7 @@ void expect_refused_untouched(const std::string& label, const std::string& file,
     }
 }
 
-class SaveFailures : public ::testing::Test {
-protected:
-    void TearDown() override { fault::reset(); }
-    scratch_dir dir;
-};
+using SaveFailures = fault_walk;
 
 struct depth_subject {
     int depth;

@@ -72,10 +72,14 @@ def _pixels(array, layout: str | None) -> _Pixels:
         raise ValueError(f"cannot save an image of {width} x {height} pixels: "
                          "a BMP file holds 2^31 - 1 a side at most")
     if layout_code is None:
-        # 1-bit rows: a pixel a bit, leftmost in the most significant bit, 1 = black.
-        packed = np.packbits(array, axis=1)
-        return _Pixels(packed, width, height, None, packed.shape[1])
-    row_bytes = width * pixel_bytes
+        # 1-bit rows: a pixel a bit, leftmost in the most significant bit, 1 =
+        # black. packbits keeps the memory order of what it packs (a
+        # column-major array gives column-major rows), so the packed rows are
+        # walked by their own step, as any array's are.
+        array = np.packbits(array, axis=1)
+        row_bytes = array.shape[1]
+    else:
+        row_bytes = width * pixel_bytes
     if not _rows_in_place(array, row_bytes):
         array = np.ascontiguousarray(array)
     stride = array.strides[0] if height > 1 else row_bytes

@@ -40,6 +40,59 @@ def test_any_view_saves_as_its_copy(view, tmp_path):
     assert (tmp_path / "view.bmp").read_bytes() == expected
 
 
+def _in_larger(array, step: int, margin: int = 2):
+    """The same pixels as a view of a larger array: every step-th row and
+    column (a negative step runs both backwards), margins around them."""
+    height, width = array.shape[:2]
+    larger = np.zeros((abs(step) * height + 2 * margin, abs(step) * width + 2 * margin) + array.shape[2:],
+                      array.dtype)
+    rows = slice(margin, margin + abs(step) * height, abs(step))
+    columns = slice(margin, margin + abs(step) * width, abs(step))
+    larger[rows, columns] = array if step > 0 else array[::-1, ::-1]
+    view = larger[rows, columns]
+    return view if step > 0 else view[::-1, ::-1]
+
+
+# The same image in other memory: each form gives an array equal to its argument.
+_MEMORY_FORMS = {
+    "C order": lambda a: a,
+    "Fortran order": np.asfortranarray,
+    "transposed": lambda a: np.ascontiguousarray(a.swapaxes(0, 1)).swapaxes(0, 1),
+    "rows upward": lambda a: np.ascontiguousarray(a[::-1])[::-1],
+    "columns leftward": lambda a: np.ascontiguousarray(a[:, ::-1])[:, ::-1],
+    "channels reversed": lambda a: np.ascontiguousarray(a[..., ::-1])[..., ::-1] if a.ndim == 3 else a,
+    "every other pixel of a larger array": lambda a: _in_larger(a, 2),
+    "every third pixel backwards": lambda a: _in_larger(a, -3),
+    "crop of a larger array": lambda a: _in_larger(a, 1),
+    "read-only": _read_only,
+}
+_RNG = np.random.default_rng(1)
+# (array, layout to save and read it in): odd widths, so that rows do not end on a byte or word.
+_KINDS = {
+    "bool": (_RNG.random((5, 13)) < 0.5, "MONO"),
+    "bool, one byte a row": (_RNG.random((4, 7)) < 0.5, "MONO"),
+    "grey": (pattern(5, 13), "GRAY"),
+    "RGB": (pattern(5, 13, 3), "RGB"),
+    "BGR": (pattern(5, 13, 3), "BGR"),
+    "RGBA": (pattern(5, 13, 4), "RGBA"),
+    "BGRA": (pattern(5, 13, 4), "BGRA"),
+}
+
+
+@pytest.mark.parametrize("form", _MEMORY_FORMS)
+@pytest.mark.parametrize("kind", _KINDS)
+def test_an_array_saves_as_it_looks_whatever_its_memory(kind, form, tmp_path):
+    image, layout = _KINDS[kind]
+    array = _MEMORY_FORMS[form](image)
+    np.testing.assert_array_equal(array, image)
+    save_layout = layout if layout in ("BGR", "BGRA") else None
+    expected = tavbmp.encode(np.ascontiguousarray(array), layout=save_layout)
+    assert tavbmp.encode(array, layout=save_layout) == expected
+    tavbmp.write(tmp_path / "form.bmp", array, layout=save_layout)
+    assert (tmp_path / "form.bmp").read_bytes() == expected
+    np.testing.assert_array_equal(tavbmp.decode(expected, layout), image)
+
+
 def _peak_allocation(call) -> int:
     tracemalloc.start()
     try:

@@ -16,7 +16,11 @@
  *   gray  1 byte per pixel, 0 = black .. 255 = white (save_bmp at depth 8);
  *   BGR   3 bytes per pixel, blue, green, red.
  * Since 1.2, read_BMP_image and save_BMP_image convert any BMP a peer library
- * opens to and from the BMP_LAYOUT_ layouts below.
+ * opens to and from the BMP_LAYOUT_ layouts below. Since 1.3, read_BMP_image
+ * also gives a palette file's indices (BMP_LAYOUT_INDEX), read_BMP_description
+ * every field of a file's headers and its palette, and save_BMP_indexed and
+ * save_BMP_image16 write palette files (plain or run-length coded) and 16-bit
+ * ones.
  */
 #ifndef TAVBMP_H
 #define TAVBMP_H
@@ -27,11 +31,11 @@
 /* The library's version. The build reads these three lines; nothing else
  * states the version. */
 #define TAVBMP_VERSION_MAJOR 1
-#define TAVBMP_VERSION_MINOR 2
-#define TAVBMP_VERSION_PATCH 1
+#define TAVBMP_VERSION_MINOR 3
+#define TAVBMP_VERSION_PATCH 0
 #define TAVBMP_VERSION_TEXT_(number) #number
 #define TAVBMP_VERSION_TEXT(number) TAVBMP_VERSION_TEXT_(number)
-/* "1.2.1" */
+/* "1.3.0" */
 #define TAVBMP_VERSION_STRING                 \
     TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MAJOR) \
     "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_MINOR) "." TAVBMP_VERSION_TEXT(TAVBMP_VERSION_PATCH)
@@ -229,6 +233,11 @@ TAVBMP_API bmp_status TAVBMP_CALL save_bmp_mem(uint8_t *out, size_t capacity, si
 #define BMP_LAYOUT_RGB 3  /* 3 bytes: red, green, blue */
 #define BMP_LAYOUT_BGRA 4 /* 4 bytes: blue, green, red, alpha (255 opaque; not premultiplied) */
 #define BMP_LAYOUT_RGBA 5 /* 4 bytes: red, green, blue, alpha */
+/* Since 1.3: 1 byte, the palette index as the file stores it, for files with
+ * a palette (depths 1, 2, 4 and 8, RLE4 and RLE8); read_BMP_image refuses
+ * any other file in this layout (-3). Indices past the palette stay as they
+ * are: read_BMP_description gives the palette and its entry count. */
+#define BMP_LAYOUT_INDEX 6
 
 /*
  * bmp_image_size: the bytes read_BMP_image places for an image of `width` x
@@ -253,8 +262,10 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  * top-down. Width and height (both positive, a top-down file's height too)
  * are stored once the headers are read. Bytes between rows are never
  * written; pixels that RLE codes skip, or that a file cut short does not
- * reach, are zero bytes (black, and alpha 0 where the layout has alpha).
- * Never prints and never changes the last-error code (errno, GetLastError).
+ * reach, are zero bytes (black, and alpha 0 where the layout has alpha;
+ * index 0 in BMP_LAYOUT_INDEX). Since 1.3, a file whose last row lacks only
+ * its padding bytes is whole (0). Never prints and never changes the
+ * last-error code (errno, GetLastError).
  *   0   every pixel of the image placed (an image with no pixels: none)
  *  -1   the file cannot be opened
  *  -2   the file ends, or a read fails, inside the palette or the pixels: the
@@ -263,8 +274,9 @@ TAVBMP_API size_t TAVBMP_CALL bmp_image_size(int32_t width, int32_t height, int3
  *       Huffman, 64 bits), invalid or hostile fields, a file cut inside its
  *       headers, an image no buffer can hold (bmp_image_size 0); an unknown
  *       layout; a negative stride, or a positive one smaller than a row's
- *       pixels (width and height stored); a null `width` or `height`, or a
- *       null `pixels` with a capacity above 0
+ *       pixels, or BMP_LAYOUT_INDEX of a file without a palette (width and
+ *       height stored); a null `width` or `height`, or a null `pixels` with
+ *       a capacity above 0
  *  -4   the image needs more than `capacity` bytes (bmp_image_size):
  *       width and height stored, nothing placed. A null `pixels` with a
  *       capacity of 0 asks for the size this way.
@@ -345,6 +357,147 @@ TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image_mem(uint8_t *out, size_t capaci
                                                      int32_t height, int32_t dots_per_inch,
                                                      int32_t layout, int32_t stride);
 
+/* Since 1.3: a file's headers and palette described, palette files and
+ * 16-bit files saved. */
+
+/* The compression a saver writes (save_BMP_indexed). */
+#define BMP_COMPRESSION_NONE 0 /* rows as they are: BI_RGB */
+#define BMP_COMPRESSION_RLE 1  /* run-length coded: RLE8 at depth 8, RLE4 at depth 4 */
+
+/*
+ * What a BMP file's headers say, as read_BMP_description fills it. The caller
+ * sets `size` to sizeof(bmp_description); later versions may add fields at
+ * the end and fill only those a caller's size holds.
+ */
+typedef struct bmp_description {
+    int32_t size;             /* set by the caller: sizeof(bmp_description) */
+    int32_t width, height;    /* height positive, whatever the row order */
+    int32_t top_down;         /* 1 when the file stores the top row first, else 0 */
+    int32_t bits_per_pixel;   /* 1, 2, 4, 8, 16, 24 or 32 */
+    int32_t compression;      /* biCompression as stored: 0 BI_RGB, 1 RLE8, 2 RLE4,
+                               * 3 BITFIELDS, 6 ALPHABITFIELDS; OS/2's 24-bit RLE is 4
+                               * with an info_header_size of at most 64 */
+    int32_t info_header_size; /* 12, 16 to 64, 40, 52, 56, 108, 124 (or more: read for 40) */
+    int32_t x_pixels_per_metre, y_pixels_per_metre; /* as stored */
+    int32_t palette_entries;  /* entries the file supplies, 0 to 256; 0 without a palette */
+    uint8_t palette[256][4];  /* blue, green, red, 0 for each entry as stored (OS/2's
+                               * 3-byte entries too); entries past palette_entries 0 */
+    uint32_t masks[4];        /* red, green, blue, alpha as the reader uses them: a
+                               * bit-field file's masks; a plain 16-bit file's 0x7C00,
+                               * 0x03E0, 0x001F, 0; 24- and 32-bit 0xFF0000, 0xFF00,
+                               * 0xFF, 0; 0 for palette files. Masks a header stores
+                               * but the reader ignores are not given */
+    int32_t has_alpha;        /* 1 when the reader uses an alpha mask (decoded alpha may
+                               * be other than 255), else 0 */
+    uint32_t color_space;     /* bV4CSType as stored: 0x73524742 'sRGB', 0x57696E20
+                               * 'Win ', 0x4C494E4B 'LINK', 0x4D424544 'MBED', 0 for
+                               * calibrated RGB; 0 for headers shorter than 108 bytes */
+    uint32_t profile_offset;  /* an embedded profile ('MBED') or a linked profile's file
+                               * name ('LINK'): its offset from the start of the file
+                               * (the header counts from its own start), as stated,
+                               * not checked against the file's size */
+    uint32_t profile_size;    /* its bytes; both 0 when there is none */
+} bmp_description;
+
+/*
+ * read_BMP_description: every field of `description` (see above) for every
+ * file read_BMP_image decodes, after the checks it makes of the headers,
+ * and the palette (a file that ends inside its palette supplies the entries
+ * it holds whole). Written only on success, and only the fields of this
+ * version's struct. Never prints, never changes the last-error code.
+ *   0   description filled
+ *  -1   the file cannot be opened (a null `file_name` too)
+ *  -2   closing the file failed
+ *  -3   what read_BMP_image refuses from the headers alone; a null
+ *       `description` or a `size` smaller than this version's struct
+ *       (before the file is opened, nothing written)
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_description(const char *file_name,
+                                                       bmp_description *description);
+
+/*
+ * read_BMP_description_mem: read_BMP_description over a BMP file held in
+ * memory, never read past data + size; never -1 or -2; -3 also for a null
+ * `data` with a size above 0.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_description_mem(const uint8_t *data, size_t size,
+                                                           bmp_description *description);
+
+/*
+ * save_BMP_indexed: write a palette image as a BMP file of `bits_per_pixel`
+ * 1, 2, 4 or 8, stamped with `dots_per_inch`. `indices` holds one byte a
+ * pixel, row r at indices + r * stride (0: tight rows; a negative stride
+ * walks up the buffer), only the pixel bytes read. `palette` holds
+ * `palette_entries` entries of 4 bytes: blue, green, red, and a reserved
+ * byte written as 0. The file holds exactly those entries (biClrUsed is
+ * their count, biClrImportant 0). `compression` is BMP_COMPRESSION_NONE, or
+ * BMP_COMPRESSION_RLE at depths 4 and 8: runs of one index as encoded runs,
+ * other stretches as absolute runs (at depth 4 of even length only), an
+ * end-of-line code after each row, end-of-bitmap last; never more than 2
+ * bytes a pixel and 2 a row, plus 2. read_BMP_image in BMP_LAYOUT_INDEX
+ * gives the indices back. An existing file is replaced. Never prints. The
+ * last-error code is 0 after a success and the failing operation's code
+ * after a failure.
+ *   0   file written (width or height 0 gives the headers and the palette)
+ *  -1   the file cannot be created, a write or the final close failed; or,
+ *       with the file neither created nor touched and the code of an invalid
+ *       parameter, a null `file_name`, a depth other than 1, 2, 4 and 8, a
+ *       null `palette`, 0 entries or more than the depth holds (2, 4, 16,
+ *       256), a compression the depth cannot have, a null `indices` while
+ *       width and height are both above 0, an index past the palette, a
+ *       negative width or height, a file larger than 4 GiB or a resolution
+ *       past 2^31 - 1 pixels per metre
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexed(const char *file_name, const uint8_t *indices,
+                                                   int32_t width, int32_t height,
+                                                   int32_t dots_per_inch, int32_t stride,
+                                                   const uint8_t *palette, int32_t palette_entries,
+                                                   int32_t bits_per_pixel, int32_t compression);
+
+/*
+ * save_BMP_indexed_mem: the bytes save_BMP_indexed writes into a file for
+ * the same arguments, into `out`, with their count in *size.
+ *   0   written; *size is the count
+ *  -1   what save_BMP_indexed refuses before it creates a file, a null
+ *       `size`, or a null `out` with a capacity above 0: nothing written,
+ *       *size left as it was
+ *  -4   the bytes need more than `capacity`: *size is the count they need,
+ *       nothing written (so a capacity of 0 asks for the size)
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexed_mem(
+    uint8_t *out, size_t capacity, size_t *size, const uint8_t *indices, int32_t width,
+    int32_t height, int32_t dots_per_inch, int32_t stride, const uint8_t *palette,
+    int32_t palette_entries, int32_t bits_per_pixel, int32_t compression);
+
+/* The 16-bit files save_BMP_image16 writes. */
+#define BMP_SAVE_565 1 /* a 40-byte header, BI_BITFIELDS, the masks 0xF800 0x07E0 0x001F */
+#define BMP_SAVE_555 2 /* a 40-byte header, BI_RGB: 5-5-5, the top bit 0 */
+
+/*
+ * save_BMP_image16: write an image in `layout` (GRAY, BGR, RGB, BGRA or
+ * RGBA; alpha is dropped) as a 16-bit BMP file in `format`, rows read as
+ * save_BMP_image reads them. A channel value v becomes
+ * round(v * (2^n - 1) / 255) in a field of n bits, which read_BMP_image
+ * gives back as round(that * 255 / (2^n - 1)). Codes, the last-error rule
+ * and a file replaced whole as with save_BMP_image; -1 also for an unknown
+ * `format`.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16(const char *file_name, const uint8_t *pixels,
+                                                   int32_t width, int32_t height,
+                                                   int32_t dots_per_inch, int32_t layout,
+                                                   int32_t stride, int32_t format);
+
+/*
+ * save_BMP_image16_mem: the bytes save_BMP_image16 writes into a file for
+ * the same arguments, into `out`, with their count in *size; the codes of
+ * save_BMP_image_mem.
+ */
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16_mem(uint8_t *out, size_t capacity, size_t *size,
+                                                       const uint8_t *pixels, int32_t width,
+                                                       int32_t height, int32_t dots_per_inch,
+                                                       int32_t layout, int32_t stride,
+                                                       int32_t format);
+
 #if defined(_WIN32)
 /*
  * Since 1.1, Windows only: the functions that take a file name, with the name
@@ -371,6 +524,20 @@ TAVBMP_API bmp_status TAVBMP_CALL save_BMP_imageW(const wchar_t *file_name, cons
                                                   int32_t dots_per_inch, int32_t layout,
                                                   int32_t stride);
 TAVBMP_API bmp_status TAVBMP_CALL read_BMP_image_headerW(const wchar_t *file_name, bmp_info *info);
+/* Since 1.3, Windows only: the description and the new savers with UTF-16 names. */
+TAVBMP_API bmp_status TAVBMP_CALL read_BMP_descriptionW(const wchar_t *file_name,
+                                                        bmp_description *description);
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexedW(const wchar_t *file_name,
+                                                    const uint8_t *indices, int32_t width,
+                                                    int32_t height, int32_t dots_per_inch,
+                                                    int32_t stride, const uint8_t *palette,
+                                                    int32_t palette_entries,
+                                                    int32_t bits_per_pixel, int32_t compression);
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16W(const wchar_t *file_name,
+                                                    const uint8_t *pixels, int32_t width,
+                                                    int32_t height, int32_t dots_per_inch,
+                                                    int32_t layout, int32_t stride,
+                                                    int32_t format);
 #endif
 
 #ifdef __cplusplus

@@ -61,6 +61,13 @@ bmp_headers decode_declared_headers(const file_header_block& file_header,
         headers.masks.blue = load_u32(at(field::blue_mask));
         headers.masks.alpha = size >= 56 ? load_u32(at(field::alpha_mask)) : 0;
     }
+    if (size == v4_header_bytes || size == largest_info_header_bytes) {
+        headers.colour_space = load_u32(at(field::colour_space));
+    }
+    if (size == largest_info_header_bytes) {
+        headers.profile_data = load_u32(at(field::profile_data));
+        headers.profile_size = load_u32(at(field::profile_size));
+    }
     headers.mask_bytes = trailing_mask_bytes(headers);
     return headers;
 }
@@ -88,6 +95,7 @@ saved_headers_block encode_headers(const saved_header_fields& fields,
     saved_headers_block block{};
     std::uint8_t* bytes = block.data();
     const bool with_masks = fields.masks.alpha != 0;
+    const bool trailing_masks = !with_masks && fields.masks.red != 0;
     store_u16(bytes + field::type, bmp_signature);
     store_u32(bytes + field::file_size, fields.file_size);
     store_u32(bytes + field::pixel_offset, fields.pixel_offset);
@@ -102,6 +110,20 @@ saved_headers_block encode_headers(const saved_header_fields& fields,
               static_cast<std::uint32_t>(fields.pixels_per_metre));
     store_u32(bytes + field::colours_used, fields.colours_used);
     *header_bytes = file_header_bytes + info_header_bytes;
+    if (fields.compression != compression::none) {
+        store_u32(bytes + field::compression, fields.compression);
+        store_u32(bytes + field::image_size, fields.image_size);
+    }
+    if (trailing_masks) {
+        // Right after a 40-byte header, where the masks of a header of 52
+        // bytes and more would be.
+        store_u32(bytes + field::compression, compression::bit_fields);
+        store_u32(bytes + field::image_size, fields.image_size);
+        store_u32(bytes + field::red_mask, fields.masks.red);
+        store_u32(bytes + field::green_mask, fields.masks.green);
+        store_u32(bytes + field::blue_mask, fields.masks.blue);
+        *header_bytes = file_header_bytes + info_header_bytes + 3 * 4;
+    }
     if (with_masks) {
         constexpr std::uint32_t colour_space = field::alpha_mask + 4;
         constexpr std::uint32_t srgb = 0x73524742;  // "sRGB", as Windows names it

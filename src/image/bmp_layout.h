@@ -62,6 +62,12 @@ inline constexpr std::uint32_t red_mask = 54;
 inline constexpr std::uint32_t green_mask = 58;
 inline constexpr std::uint32_t blue_mask = 62;
 inline constexpr std::uint32_t alpha_mask = 66;
+// Windows' fourth and fifth versions: the colour space, and in the fifth an
+// embedded or linked profile, its offset counted from the information
+// header's start.
+inline constexpr std::uint32_t colour_space = 70;
+inline constexpr std::uint32_t profile_data = 126;
+inline constexpr std::uint32_t profile_size = 130;
 }  // namespace field
 
 // OS/2 1.x headers hold 16-bit fields, counted from the start of the file.
@@ -118,6 +124,11 @@ struct bmp_headers {
     // Read only by the converting reader, as the header declares them.
     channel_masks masks;
     std::uint32_t mask_bytes;  // masks stored after the information header
+    // Headers of 108 and 124 bytes: bV4CSType; of 124: bV5ProfileData and
+    // bV5ProfileSize. Described, never used to decode.
+    std::uint32_t colour_space;
+    std::uint32_t profile_data;
+    std::uint32_t profile_size;
 };
 
 // The fields of a 40-byte information header, whatever size it declares.
@@ -154,13 +165,15 @@ struct saved_header_fields {
     std::uint16_t bit_count;
     std::int32_t pixels_per_metre;
     std::uint32_t colours_used;
-    // Bit fields (108-byte header, sRGB colour space) when masks.alpha is set;
-    // a 40-byte header without masks otherwise.
+    // Bit fields: a 108-byte header (sRGB colour space) when masks.alpha is
+    // set; when only the colours' masks are, a 40-byte header followed by
+    // them; otherwise a 40-byte header without masks.
     channel_masks masks;
-    std::uint32_t image_size;  // biSizeImage, written with the masks only
+    std::uint32_t image_size;  // biSizeImage, written with masks or a compression only
+    std::uint32_t compression = compression::none;  // of a file without masks
 };
 
-// The block, and how many of its bytes the headers take (54 or 122).
+// The block, and how many of its bytes the headers take (54, 66 or 122).
 saved_headers_block encode_headers(const saved_header_fields& fields,
                                    std::uint32_t* header_bytes) noexcept;
 

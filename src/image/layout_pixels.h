@@ -22,6 +22,7 @@ inline std::uint32_t layout_word(pixel_layout layout, std::uint8_t red, std::uin
     std::uint8_t bytes[4] = {};
     switch (layout) {
         case pixel_layout::gray: bytes[0] = luma(red, green, blue); break;
+        case pixel_layout::index: break;  // an index is no colour: its word is set apart
         case pixel_layout::bgr:
         case pixel_layout::bgra:
             bytes[0] = blue, bytes[1] = green, bytes[2] = red;
@@ -33,6 +34,14 @@ inline std::uint32_t layout_word(pixel_layout layout, std::uint8_t red, std::uin
             bytes[3] = layout == pixel_layout::rgba ? alpha : 0;
             break;
     }
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The word of an index in the INDEX layout: the index as its one byte.
+inline std::uint32_t layout_word_of_index(std::uint8_t index) noexcept {
+    const std::uint8_t bytes[4] = {index, 0, 0, 0};
     std::uint32_t word;
     std::memcpy(&word, bytes, sizeof word);
     return word;

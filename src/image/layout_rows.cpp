@@ -88,7 +88,8 @@ row_conversion bgr_conversion_for(pixel_layout layout) noexcept {
         case pixel_layout::bgr: return copy_pixels;
         case pixel_layout::rgb: return convert_bgr<pixel_layout::rgb>;
         case pixel_layout::bgra: return convert_bgr<pixel_layout::bgra>;
-        case pixel_layout::rgba: break;
+        case pixel_layout::rgba:
+        case pixel_layout::index: break;  // never asked: only palette files give indices
     }
     return convert_bgr<pixel_layout::rgba>;
 }
@@ -114,7 +115,8 @@ row_conversion bgrx_conversion_for(pixel_layout layout) noexcept {
         case pixel_layout::rgb: return convert_bgrx<pixel_layout::rgb, with_alpha>;
         case pixel_layout::bgra:
             return with_alpha ? copy_pixels : convert_bgrx<pixel_layout::bgra, with_alpha>;
-        case pixel_layout::rgba: break;
+        case pixel_layout::rgba:
+        case pixel_layout::index: break;  // never asked: only palette files give indices
     }
     return convert_bgrx<pixel_layout::rgba, with_alpha>;
 }
@@ -152,7 +154,8 @@ row_conversion field_conversion_for(pixel_layout layout) noexcept {
         case pixel_layout::bgr: return convert_fields<pixel_layout::bgr, word_bytes>;
         case pixel_layout::rgb: return convert_fields<pixel_layout::rgb, word_bytes>;
         case pixel_layout::bgra: return convert_fields<pixel_layout::bgra, word_bytes>;
-        case pixel_layout::rgba: break;
+        case pixel_layout::rgba:
+        case pixel_layout::index: break;  // never asked: only palette files give indices
     }
     return convert_fields<pixel_layout::rgba, word_bytes>;
 }
@@ -202,7 +205,8 @@ row_conversion expand_16_bit_with_vectors_for(pixel_layout layout) noexcept {
             return expand_16_bit_with_vectors<stores, pixel_layout::bgra, green_6>;
         case pixel_layout::rgba:
             return expand_16_bit_with_vectors<stores, pixel_layout::rgba, green_6>;
-        case pixel_layout::gray: break;
+        case pixel_layout::gray:
+        case pixel_layout::index: break;
     }
     return nullptr;
 }
@@ -298,6 +302,16 @@ void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout
     start_conversion(conversion, layout, file_pixels::indices);
     conversion.bits_per_index = bits_per_index;
     std::uint32_t* colours = conversion.colours.data();
+    if (layout == pixel_layout::index) {
+        // Each index is its own one-byte pixel: whole bytes are the rows' own
+        // bytes, narrower indices are spread one to a byte, and runs of
+        // run-length codes paint the index itself.
+        for (std::uint32_t index = 0; index < palette.size(); ++index) {
+            *colours++ = layout_word_of_index(static_cast<std::uint8_t>(index));
+        }
+        conversion.convert = bits_per_index == 8 ? copy_pixels : index_conversion_for<1>(bits_per_index);
+        return;
+    }
     for (const palette_entry& entry : palette) {
         *colours++ = layout_word(layout, entry.red, entry.green, entry.blue, 255);
     }

@@ -14,16 +14,18 @@ enum class pixel_layout : std::int32_t {
     rgb = 3,
     bgra = 4,
     rgba = 5,
+    index = 6,  // a palette file's indices, one byte each: read only
 };
 
 constexpr bool is_known_layout(std::int32_t layout) noexcept {
     return layout >= static_cast<std::int32_t>(pixel_layout::gray) &&
-           layout <= static_cast<std::int32_t>(pixel_layout::rgba);
+           layout <= static_cast<std::int32_t>(pixel_layout::index);
 }
 
 constexpr int layout_pixel_bytes(pixel_layout layout) noexcept {
     switch (layout) {
-        case pixel_layout::gray: return 1;
+        case pixel_layout::gray:
+        case pixel_layout::index: return 1;
         case pixel_layout::bgr:
         case pixel_layout::rgb: return 3;
         case pixel_layout::bgra:

@@ -5,7 +5,6 @@
 #include "image/layout_rows.h"
 #include "image/pixel_layout.h"
 #include "image/resolution.h"
-#include "read/header_parser.h"
 #include "read/image_description.h"
 #include "read/image_readers.h"
 #include "read/image_target.h"
@@ -18,17 +17,10 @@ namespace tavbmp {
 
 namespace {
 
-// The headers and what they describe; false for a file the reader refuses.
-bool read_description(input_source& source, bmp_headers& headers,
-                      image_description& image) noexcept {
-    return read_declared_headers(source, headers) == header_outcome::ok &&
-           describe_image(headers, image);
-}
-
 bmp_status describe_headers(input_source& source, bmp_info* info) noexcept {
     bmp_headers headers{};
     image_description image{};
-    if (!read_description(source, headers, image)) {
+    if (!read_image_description(source, headers, image)) {
         return status_format_error;
     }
     const bmp_info described{headers.width, headers.height, headers.bit_count,
@@ -93,12 +85,15 @@ bool decode_pixels(input_source& source, const image_description& image, const i
 bmp_status decode_image(input_source& source, const image_request& request) noexcept {
     bmp_headers headers{};
     image_description image{};
-    if (!read_description(source, headers, image)) {
+    if (!read_image_description(source, headers, image)) {
         return status_format_error;
     }
     *request.width = image.width;
     *request.height = image.height;
     const auto layout = static_cast<pixel_layout>(request.layout);
+    if (layout == pixel_layout::index && !holds_palette_indices(image.coding)) {
+        return status_format_error;
+    }
     const std::int64_t stride = layout_row_stride(image.width, layout, request.stride);
     const std::size_t needed =
         layout_image_bytes(image.width, image.height, layout, request.stride);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "image/row_sizes.h"
+#include "read/header_parser.h"
 
 namespace tavbmp {
 
@@ -83,6 +84,12 @@ bool describe_image(const bmp_headers& headers, image_description& image) noexce
     }
     image.layout = locate_declared_data(headers);
     return true;
+}
+
+bool read_image_description(input_source& source, bmp_headers& headers,
+                            image_description& image) noexcept {
+    return read_declared_headers(source, headers) == header_outcome::ok &&
+           describe_image(headers, image);
 }
 
 }  // namespace tavbmp

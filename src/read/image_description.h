@@ -8,6 +8,7 @@
 #include "image/bit_fields.h"
 #include "image/bmp_layout.h"
 #include "read/data_layout.h"
+#include "read/input_source.h"
 
 namespace tavbmp {
 
@@ -19,6 +20,12 @@ enum class pixel_coding {
     bgr_24,
     fields,  // 16 or 32 bits of bit fields (plain 16- and 32-bit files too)
 };
+
+// Whether the pixels are indices into a palette: what the INDEX layout gives.
+constexpr bool holds_palette_indices(pixel_coding coding) noexcept {
+    return coding == pixel_coding::indices || coding == pixel_coding::rle8 ||
+           coding == pixel_coding::rle4;
+}
 
 struct image_description {
     std::int32_t width;   // 0 or more
@@ -35,6 +42,11 @@ struct image_description {
 // and compression it does not take (embedded JPEG or PNG, Huffman, 64 bits);
 // unusable masks; or rows of plain pixels past 2^31 - 1 bytes.
 bool describe_image(const bmp_headers& headers, image_description& image) noexcept;
+
+// The headers read from `source` and what they describe; false for a file
+// the converting reader refuses from its headers.
+bool read_image_description(input_source& source, bmp_headers& headers,
+                            image_description& image) noexcept;
 
 // Bytes of one stored row of plain pixels, padded to 4 bytes.
 constexpr std::int64_t stored_row_bytes(std::int64_t width, int bits_per_pixel) noexcept {

@@ -15,6 +15,13 @@ namespace tavbmp {
 bmp_status describe_file(platform::file_name name, bmp_info* info) noexcept;
 bmp_status describe_memory(const std::uint8_t* data, std::size_t size, bmp_info* info) noexcept;
 
+// Every field of the headers and the palette, for the files the reader
+// decodes (read_BMP_description).
+bmp_status read_description_of_file(platform::file_name name,
+                                    bmp_description* description) noexcept;
+bmp_status read_description_of_memory(const std::uint8_t* data, std::size_t size,
+                                      bmp_description* description) noexcept;
+
 // Where a decode puts the pixels and the dimensions, in which layout.
 struct image_request {
     std::uint8_t* pixels;

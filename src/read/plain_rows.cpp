@@ -12,8 +12,18 @@ namespace {
 // The file's bytes are the caller's pixels: copied, not converted.
 bool rows_are_copied(const layout_conversion& conversion) noexcept {
     return (conversion.source == file_pixels::bgr_24 && conversion.layout == pixel_layout::bgr) ||
+           (conversion.source == file_pixels::indices && conversion.bits_per_index == 8 &&
+            conversion.layout == pixel_layout::index) ||
            (conversion.source == file_pixels::fields_32 &&
             conversion.layout == pixel_layout::bgra && fields_are_bgra(conversion.masks));
+}
+
+// A file that ends in its last row's padding, after every pixel, holds the
+// whole image: writers that leave the padding of the last row out are
+// common enough that image libraries open their files.
+bool only_padding_missing(const image_description& image, std::int32_t whole_rows,
+                          std::int64_t pixels_of_next_row) noexcept {
+    return whole_rows == image.height - 1 && pixels_of_next_row >= image.width;
 }
 
 // Long rows that need no conversion go straight into the caller's rows, the
@@ -26,6 +36,10 @@ bool read_copied_rows(input_source& source, const image_description& image, std:
     std::size_t trailing_bytes = 0;
     if (read_rows_in_place(source, file_row, pixel_row, image.height, {target.file_row(0), step},
                            &rows_done, &trailing_bytes)) {
+        return true;
+    }
+    if (only_padding_missing(image, rows_done, static_cast<std::int64_t>(trailing_bytes) * 8 /
+                                                   image.bits_per_pixel)) {
         return true;
     }
     target.clear_from(rows_done, static_cast<std::int64_t>(trailing_bytes) / target.pixel_bytes);
@@ -76,10 +90,11 @@ bool decode_plain_rows(input_source& source, const image_description& image,
                 convert(conversion, batch + rows * file_row, next_pixel, target.file_row(next_row));
             }
         });
-    if (!complete) {
-        target.clear_from(next_row, next_pixel);
+    if (complete || only_padding_missing(image, next_row, next_pixel)) {
+        return true;
     }
-    return complete;
+    target.clear_from(next_row, next_pixel);
+    return false;
 }
 
 }  // namespace tavbmp

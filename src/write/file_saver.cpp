@@ -3,12 +3,14 @@
 #include "frame/heap_block.h"
 #include "frame/platform.h"
 #include "frame/status.h"
+#include "write/rle_encoder.h"
 #include "write/save_plan.h"
 #include "write/savers.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <limits>
 
 namespace tavbmp {
 
@@ -91,16 +93,54 @@ bool write_gathered_rows(gathered_writer& out, const save_plan& plan, const std:
     return out.flush();
 }
 
+// Run-length coded rows are coded into the staging buffer, from the last
+// row up, as long as it has room for the longest, and written a batch at a
+// time; the end of the bitmap follows the first row.
+bool write_coded_rows(gathered_writer& out, const save_plan& plan, const std::uint8_t* pixels,
+                      std::int64_t stride) noexcept {
+    const std::uint64_t wanted = std::max<std::uint64_t>(
+        save_staging_bytes, std::uint64_t{plan.largest_coded_row} + rle_end_bytes);
+    if (wanted > std::numeric_limits<std::size_t>::max()) {
+        return false;  // a row of codes no buffer of a 32-bit process holds
+    }
+    const auto staging_size = static_cast<std::size_t>(wanted);
+    heap_block staging(staging_size);
+    if (!staging) {
+        return false;
+    }
+    std::size_t used = 0;
+    const auto write_batch = [&]() noexcept {
+        const bool written =
+            out.add(staging.data(), static_cast<std::uint32_t>(used)) && out.flush();
+        used = 0;
+        return written;
+    };
+    for (std::int32_t row = plan.height - 1; row >= 0; --row) {
+        if (staging_size - used < plan.largest_coded_row && !write_batch()) {
+            return false;
+        }
+        used += fill_coded_row(plan, pixels, stride, row, staging.data() + used);
+    }
+    if (staging_size - used < rle_end_bytes && !write_batch()) {
+        return false;
+    }
+    encode_rle_end(staging.data() + used);
+    used += rle_end_bytes;
+    return write_batch();
+}
+
 bool write_image(platform::write_stream* stream, const save_plan& plan, const std::uint8_t* pixels,
                  std::int64_t stride) noexcept {
-    const saved_palette palette = make_saved_palette(plan.format);
     gathered_writer out(stream);
     if (!out.add(plan.header.data(), plan.header_bytes) ||
-        !out.add(palette.data(), plan.palette_bytes)) {
+        !out.add(plan.palette.data(), plan.palette_bytes)) {
         return false;
     }
     if (plan.file_row_bytes == 0 || plan.height == 0) {
         return out.flush();
+    }
+    if (plan.run_length) {
+        return write_coded_rows(out, plan, pixels, stride);
     }
     const bool staged = !rows_written_as_held(plan) || plan.file_row_bytes < smallest_gathered_row;
     return staged ? write_staged_rows(out, plan, pixels, stride)

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/status.h"
+#include "write/rle_encoder.h"
 #include "write/save_plan.h"
 #include "write/savers.h"
 
@@ -24,11 +25,19 @@ bmp_status save_memory(std::uint8_t* out, std::size_t capacity, std::size_t* siz
     std::memcpy(out, plan.header.data(), plan.header_bytes);
     std::uint8_t* next = out + plan.header_bytes;
     if (plan.palette_bytes > 0) {
-        const saved_palette palette = make_saved_palette(plan.format);
-        std::memcpy(next, palette.data(), plan.palette_bytes);
+        std::memcpy(next, plan.palette.data(), plan.palette_bytes);
         next += plan.palette_bytes;
     }
-    if (plan.file_row_bytes > 0 && plan.height > 0) {
+    if (plan.file_row_bytes == 0 || plan.height == 0) {
+        return status_ok;
+    }
+    if (plan.run_length) {
+        // The plan counted the codes: they fit the bytes it states.
+        for (std::int32_t row = plan.height - 1; row >= 0; --row) {
+            next += fill_coded_row(plan, request.pixels, request.stride, row, next);
+        }
+        encode_rle_end(next);
+    } else {
         fill_file_rows(plan, request.pixels, request.stride, plan.height - 1, plan.height, next);
     }
     return status_ok;

@@ -19,9 +19,10 @@ saved_format format_for_layout(std::int32_t layout) noexcept {
         case pixel_layout::bgr: return saved_format::bgr;
         case pixel_layout::rgb: return saved_format::rgb;
         case pixel_layout::bgra: return saved_format::bgra;
-        case pixel_layout::rgba: break;
+        case pixel_layout::rgba: return saved_format::rgba;
+        case pixel_layout::index: break;  // indices are saved with their palette
     }
-    return saved_format::rgba;
+    return saved_format::refused;
 }
 
 // A stride of 0 means rows that follow each other with no gap.

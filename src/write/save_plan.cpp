@@ -1,5 +1,6 @@
 #include "write/save_plan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -7,6 +8,8 @@
 #include "image/resolution.h"
 #include "image/row_conversions.h"
 #include "image/row_sizes.h"
+#include "image/saved_rows.h"
+#include "write/rle_encoder.h"
 
 namespace tavbmp {
 
@@ -18,22 +21,119 @@ struct file_format {
     int caller_pixel_bytes;  // 0: 1 bit
 };
 
-file_format file_format_of(saved_format format) noexcept {
-    switch (format) {
+file_format file_format_of(const save_request& request) noexcept {
+    switch (request.format) {
         case saved_format::mono: return {1, 2, 0};
         case saved_format::gray: return {8, 256, 1};
         case saved_format::bgr:
         case saved_format::rgb: return {24, 0, 3};
         case saved_format::bgra:
         case saved_format::rgba: return {32, 0, 4};
+        case saved_format::indexed:
+            return {request.bits_per_index, static_cast<std::uint32_t>(request.palette_entries), 1};
+        case saved_format::rgb_565:
+        case saved_format::rgb_555: return {16, 0, layout_pixel_bytes(request.layout)};
         case saved_format::refused: break;
     }
     return {0, 0, 0};
 }
 
 // 32-bit files carry their masks: blue, green, red and alpha bytes in that
-// order, the layout BGRA holds.
+// order, the layout BGRA holds. 5-6-5 files carry theirs after the header.
 constexpr channel_masks bgra_masks{0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+constexpr channel_masks masks_565{0xF800, 0x07E0, 0x001F, 0};
+
+// A palette file's depth, entry count and coding, before its rows are read.
+bool palette_file_usable(const save_request& request) noexcept {
+    const std::int32_t bits = request.bits_per_index;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8) {
+        return false;
+    }
+    return request.palette != nullptr && request.palette_entries >= 1 &&
+           request.palette_entries <= (1 << bits) &&
+           (!request.run_length || bits == 4 || bits == 8);
+}
+
+// What the run-length codes of an image take: all of them, end of bitmap
+// included, and one row at most.
+struct coded_size {
+    std::uint64_t total = rle_end_bytes;
+    std::uint64_t largest_row = 0;
+};
+
+// Whether every index lies within the palette, and the size of the rows'
+// codes when they are run-length coded. One pass over the rows does both.
+bool scan_indices(const save_request& request, coded_size* coded) noexcept {
+    const bool check = request.palette_entries < (1 << request.bits_per_index);
+    const auto entries = static_cast<std::uint8_t>(request.palette_entries - 1);
+    for (std::int32_t row = 0; row < request.height; ++row) {
+        const std::uint8_t* indices = caller_row(request.pixels, row, request.stride);
+        if (check) {
+            std::uint8_t largest = 0;
+            for (std::int32_t x = 0; x < request.width; ++x) {
+                largest = std::max(largest, indices[x]);
+            }
+            if (largest > entries) {
+                return false;
+            }
+        }
+        if (request.run_length) {
+            const std::uint64_t row_bytes =
+                rle_row_bytes(indices, request.width, request.bits_per_index);
+            coded->total += row_bytes;
+            coded->largest_row = std::max(coded->largest_row, row_bytes);
+        }
+    }
+    return true;
+}
+
+// What the file's rows take: stored rows, or their run-length codes.
+bool rows_bytes(const save_request& request, std::int64_t file_row, std::uint64_t* bytes,
+                coded_size* coded) noexcept {
+    const bool empty = request.width == 0 || request.height == 0;
+    *bytes = static_cast<std::uint64_t>(file_row * request.height);
+    if (request.format != saved_format::indexed || empty) {
+        return true;
+    }
+    if (!scan_indices(request, coded)) {
+        return false;
+    }
+    if (request.run_length) {
+        *bytes = coded->total;
+    }
+    return true;
+}
+
+std::uint32_t compression_of(const save_request& request) noexcept {
+    if (request.format == saved_format::rgb_565) {
+        return compression::bit_fields;
+    }
+    if (request.format != saved_format::indexed || !request.run_length) {
+        return compression::none;
+    }
+    return request.bits_per_index == 8 ? compression::rle8 : compression::rle4;
+}
+
+void copy_palette(const save_request& request, const file_format& file, saved_palette& palette) {
+    if (request.format == saved_format::indexed) {
+        // The reserved byte of each entry is written as 0.
+        for (std::uint32_t i = 0; i < file.palette_entries; ++i) {
+            const std::uint8_t* entry = request.palette + i * palette_entry_bytes;
+            std::copy_n(entry, 3, palette.begin() + i * palette_entry_bytes);
+        }
+        return;
+    }
+    if (request.format == saved_format::mono) {
+        // Entry 0 black, entry 1 white: a file bit of 0 is black.
+        palette[4] = palette[5] = palette[6] = 255;
+        return;
+    }
+    // A grey ramp, entry i = (i, i, i).
+    for (std::uint32_t i = 0; i < file.palette_entries; ++i) {
+        const auto grey = static_cast<std::uint8_t>(i);
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = grey;
+    }
+}
 
 }  // namespace
 
@@ -47,10 +147,11 @@ saved_format format_for_depth(std::int32_t bits_per_pixel) noexcept {
 }
 
 bool plan_save(const save_request& request, save_plan& plan) noexcept {
-    const file_format file = file_format_of(request.format);
+    const file_format file = file_format_of(request);
     const std::int32_t width = request.width;
     const std::int32_t height = request.height;
-    if (file.depth == 0 || width < 0 || height < 0) {
+    if (file.depth == 0 || width < 0 || height < 0 ||
+        (request.format == saved_format::indexed && !palette_file_usable(request))) {
         return false;
     }
     // Without pixels only an image with no pixel to read can be saved.
@@ -59,35 +160,57 @@ bool plan_save(const save_request& request, save_plan& plan) noexcept {
     }
     const std::int64_t pixels_per_metre = dpi_to_ppm(request.dots_per_inch);
     const std::int64_t file_row = (std::int64_t{width} * file.depth + 31) / 32 * 4;
-    const bool with_masks = file.depth == 32;
+    const bool with_v4 = file.depth == 32;
+    const channel_masks masks = with_v4                                     ? bgra_masks
+                                : request.format == saved_format::rgb_565 ? masks_565
+                                                                            : channel_masks{};
     const std::uint32_t header_bytes =
-        headers_bytes + (with_masks ? v4_header_bytes - info_header_bytes : 0);
+        headers_bytes + (with_v4 ? v4_header_bytes - info_header_bytes : 0) +
+        (request.format == saved_format::rgb_565 ? 3 * 4 : 0);
     const std::uint32_t pixel_offset = header_bytes + file.palette_entries * palette_entry_bytes;
-    const std::int64_t file_size = pixel_offset + file_row * height;
-    if (!fits_int32(pixels_per_metre) || file_size > std::numeric_limits<std::uint32_t>::max()) {
+    std::uint64_t data_bytes = 0;
+    coded_size coded;
+    if (!fits_int32(pixels_per_metre) || !rows_bytes(request, file_row, &data_bytes, &coded)) {
+        return false;
+    }
+    const std::uint64_t file_size = pixel_offset + data_bytes;
+    if (file_size > std::numeric_limits<std::uint32_t>::max()) {
         return false;
     }
     plan.format = request.format;
     plan.width = width;
     plan.height = height;
-    plan.header = encode_headers(
-        {static_cast<std::uint32_t>(file_size), pixel_offset, width, height,
-         static_cast<std::uint16_t>(file.depth), static_cast<std::int32_t>(pixels_per_metre),
-         file.palette_entries, with_masks ? bgra_masks : channel_masks{},
-         static_cast<std::uint32_t>(file_row * height)},
-        &plan.header_bytes);
+    const std::uint32_t compression = compression_of(request);
+    saved_header_fields fields{static_cast<std::uint32_t>(file_size),
+                               pixel_offset,
+                               width,
+                               height,
+                               static_cast<std::uint16_t>(file.depth),
+                               static_cast<std::int32_t>(pixels_per_metre),
+                               file.palette_entries,
+                               masks,
+                               static_cast<std::uint32_t>(data_bytes)};
+    fields.compression = compression;
+    plan.header = encode_headers(fields, &plan.header_bytes);
     plan.palette_bytes = file.palette_entries * palette_entry_bytes;
     plan.file_row_bytes = static_cast<std::uint32_t>(file_row);
     plan.pixel_row_bytes = static_cast<std::uint32_t>(
         file.caller_pixel_bytes == 0 ? (std::int64_t{width} + 7) / 8
                                      : std::int64_t{width} * file.caller_pixel_bytes);
     plan.file_bytes = static_cast<std::uint32_t>(file_size);
+    plan.palette = {};
+    copy_palette(request, file, plan.palette);
+    plan.bits_per_index = request.bits_per_index;
+    plan.run_length = request.run_length;
+    plan.largest_coded_row = static_cast<std::uint32_t>(coded.largest_row);  // within the file
+    plan.layout = request.layout;
     return true;
 }
 
 bool rows_written_as_held(const save_plan& plan) noexcept {
     return plan.format == saved_format::gray || plan.format == saved_format::bgr ||
-           plan.format == saved_format::bgra;
+           plan.format == saved_format::bgra ||
+           (plan.format == saved_format::indexed && plan.bits_per_index == 8 && !plan.run_length);
 }
 
 void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int64_t stride,
@@ -96,8 +219,9 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int6
     const auto file_row = static_cast<std::ptrdiff_t>(plan.file_row_bytes);
     // A row's 1 to 3 bytes of padding end its last 4-byte word: that word is
     // zeroed first, with one fixed-size store instead of a call per row, and
-    // the row's pixel bytes then cover the part of it they own.
-    if (plan.file_row_bytes > plan.pixel_row_bytes) {
+    // the row's pixel bytes then cover the part of it they own (all of it in
+    // a row without padding).
+    if (plan.file_row_bytes >= 4) {
         constexpr std::uint32_t zero_word = 0;
         std::uint8_t* last_word = destination + file_row - sizeof zero_word;
         for (std::int32_t r = 0; r < row_count; ++r) {
@@ -129,6 +253,20 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int6
             }
             break;
         }
+        case saved_format::indexed:
+            for (std::int32_t r = 0; r < row_count; ++r) {
+                pack_indices(source + r * source_stride, plan.width, plan.bits_per_index,
+                             last_file_row - r * file_row);
+            }
+            break;
+        case saved_format::rgb_565:
+        case saved_format::rgb_555:
+            for (std::int32_t r = 0; r < row_count; ++r) {
+                quantise_16_bit_row(source + r * source_stride, plan.width, plan.layout,
+                                    plan.format == saved_format::rgb_565,
+                                    last_file_row - r * file_row);
+            }
+            break;
         default:
             copy_rows(source, source_stride, last_file_row, -file_row, plan.pixel_row_bytes,
                       row_count);
@@ -136,18 +274,10 @@ void fill_file_rows(const save_plan& plan, const std::uint8_t* pixels, std::int6
     }
 }
 
-saved_palette make_saved_palette(saved_format format) noexcept {
-    saved_palette palette{};
-    if (format == saved_format::mono) {
-        // Entry 0 black, entry 1 white: a file bit of 0 is black.
-        palette[4] = palette[5] = palette[6] = 255;
-        return palette;
-    }
-    for (std::size_t i = 0; i < 256; ++i) {
-        const auto grey = static_cast<std::uint8_t>(i);
-        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = grey;
-    }
-    return palette;
+std::size_t fill_coded_row(const save_plan& plan, const std::uint8_t* pixels, std::int64_t stride,
+                           std::int32_t row, std::uint8_t* destination) noexcept {
+    return encode_rle_row(caller_row(pixels, row, stride), plan.width, plan.bits_per_index,
+                          destination);
 }
 
 }  // namespace tavbmp

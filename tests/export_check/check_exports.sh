@@ -11,7 +11,9 @@ expected_soname=${2:-}
 expected=$(printf '%s\n' read_BMP_file read_BMP_header save_bmp \
     bmp_buffer_size read_BMP_file_bounded read_BMP_header_mem read_BMP_file_mem save_bmp_mem \
     read_BMP_image read_BMP_image_mem save_BMP_image save_BMP_image_mem bmp_image_size \
-    read_BMP_image_header read_BMP_image_header_mem | sort)
+    read_BMP_image_header read_BMP_image_header_mem \
+    read_BMP_description read_BMP_description_mem save_BMP_indexed save_BMP_indexed_mem \
+    save_BMP_image16 save_BMP_image16_mem | sort)
 
 # Defined, globally visible dynamic symbols (weak ones included), names only,
 # without symbol versions; version nodes themselves (type A) are not symbols.

@@ -341,9 +341,6 @@ const pillow_exception pillow_exceptions[] = {
      "indices past the palette: Pillow shows them in other colours, the library black"},
     {"pillow/Tests/images/clipboard.dib", pillow_wrong::not_a_bmp,
      "a DIB from the clipboard, without a file header: not a BMP file"},
-    {"pillow/Tests/images/mmap_error.bmp", pillow_wrong::cut_short,
-     "its pixel offset is the palette's start, which the library ignores as read_BMP_file "
-     "does: the rows follow the 252 entries and the file is one byte short"},
 };
 
 std::map<std::string, const pillow_exception*> pillow_exception_table() {

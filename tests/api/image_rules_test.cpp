@@ -131,7 +131,7 @@ TEST_F(ImageRules, RefusedArguments) {
         {"stride of minus a row", {4096, BMP_LAYOUT_BGR, -15}, false},
         {"stride -2^31", {4096, BMP_LAYOUT_GRAY, std::numeric_limits<std::int32_t>::min()}, false},
         {"layout 0", {4096, 0}, false},
-        {"layout 6", {4096, 6}, false},
+        {"layout 7", {4096, 7}, false},
         {"layout -1", {4096, -1}, false},
         {"null pixels, capacity 1", {1, BMP_LAYOUT_BGR, 0, true}, false},
         {"null pixels, the largest capacity",
@@ -283,7 +283,9 @@ TEST(ImageSize, IsTheBytesOfTheRowsOrZero) {
         {3, 2, BMP_LAYOUT_BGR, 8, 0},   // smaller than a row
         {3, 2, BMP_LAYOUT_BGR, -9, 0},  // negative
         {3, 2, 0, 0, 0},
-        {3, 2, 6, 0, 0},
+        {3, 2, 7, 0, 0},
+        {3, 2, BMP_LAYOUT_INDEX, 0, 6},
+        {3, 2, BMP_LAYOUT_INDEX, 5, 8},
         {0, 5, BMP_LAYOUT_RGBA, 0, 0},
         {5, 0, BMP_LAYOUT_RGBA, 0, 0},
         {-1, 5, BMP_LAYOUT_RGBA, 0, 0},

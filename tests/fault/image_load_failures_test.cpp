@@ -202,6 +202,8 @@ TEST_F(ImageLoadFailures, ReadBmpImageAtEveryFailurePoint) {
                         // The codes may end before the failure: a failure in bytes the
                         // image does not need is none of the reader's.
                         allowed = {BMP_OK, BMP_ERR_READ};
+                    } else if (every_pixel_arrived(s.sample, delivered)) {
+                        allowed = {BMP_OK};  // only the last row's padding is missing
                     }
                     break;
                 case operation::allocate: delivered = 0; break;

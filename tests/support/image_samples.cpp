@@ -42,6 +42,14 @@ bool pixel_arrived(const image_sample& sample, std::size_t index, std::uint64_t 
     return sample.rows_start + file_row * row_bytes + ((x + 1) * bits + 7) / 8 <= delivered;
 }
 
+bool every_pixel_arrived(const image_sample& sample, std::uint64_t delivered) {
+    // The last pixel of the row stored last: the bottom row of a top-down file.
+    const auto width = static_cast<std::size_t>(sample.width);
+    const std::size_t last = sample.top_down ? width * static_cast<std::size_t>(sample.height) - 1
+                                             : width - 1;
+    return pixel_arrived(sample, last, delivered);
+}
+
 namespace {
 
 image_sample plain(std::string name, const bmp_builder& b) {

@@ -34,6 +34,10 @@ struct image_sample {
 // wholly within the file's first `delivered` bytes.
 bool pixel_arrived(const image_sample& sample, std::size_t index, std::uint64_t delivered);
 
+// Whether every pixel of a sample of plain rows lies within the file's first
+// `delivered` bytes: all but the padding of the row stored last.
+bool every_pixel_arrived(const image_sample& sample, std::uint64_t delivered);
+
 // The sample `b` builds, its parts located.
 image_sample sample_of(std::string name, const bmp_builder& b, bool run_length_coded);
 

@@ -64,7 +64,11 @@ struct coded_size {
 // Whether every index lies within the palette, and the size of the rows'
 // codes when they are run-length coded. One pass over the rows does both.
 bool scan_indices(const save_request& request, coded_size* coded) noexcept {
-    const bool check = request.palette_entries < (1 << request.bits_per_index);
+    // Indices are bytes: only a palette of 256 entries takes every one.
+    const bool check = request.palette_entries < 256;
+    if (!check && !request.run_length) {
+        return true;  // nothing to read
+    }
     const auto entries = static_cast<std::uint8_t>(request.palette_entries - 1);
     for (std::int32_t row = 0; row < request.height; ++row) {
         const std::uint8_t* indices = caller_row(request.pixels, row, request.stride);

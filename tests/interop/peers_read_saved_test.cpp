@@ -1,6 +1,7 @@
 // Files saved by tavbmp at depths 1, 8 and 24 decode, pixel for pixel, in
-// Pillow and in ImageMagick, and Pillow reads the 32-bit files save_BMP_image
-// writes with their alpha. Each peer's test is skipped, saying why, when the
+// Pillow and in ImageMagick; Pillow reads the 32-bit files save_BMP_image
+// writes with their alpha, and the palette files (plain and run-length
+// coded) and 16-bit files of save_BMP_indexed and save_BMP_image16. Each peer's test is skipped, saying why, when the
 // peer is not installed (.ci/run installs both).
 #include <gtest/gtest.h>
 
@@ -200,6 +201,87 @@ TEST(PeersReadSavedFiles, PillowReadsAlpha) {
             quoted(bmp) + " " + quoted(raw);
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         EXPECT_EQ(test::read_whole_file(raw), rgba);
+    }
+}
+
+// Palette files of 1, 4 and 8 bits, plain and run-length coded, with short
+// palettes, and 16-bit 5-6-5 and 5-5-5 files: Pillow gives the pixels the
+// palette or the stored fields say. Pillow widens a field of n bits by
+// truncating, q * 255 / (2^n - 1); every file goes through one interpreter.
+TEST(PeersReadSavedFiles, PillowReadsPaletteAndSixteenBitFiles) {
+    TAVBMP_SKIP_WITHOUT_SHELL();
+    const std::optional<std::string> python = python_with_pillow();
+    if (!python) {
+        GTEST_SKIP() << "Pillow is not installed (Debian package python3-pil): "
+                        "palette and 16-bit files saved by tavbmp were not decoded with it";
+    }
+    test::scratch_dir dir;
+    constexpr int width = 37, height = 5;
+    struct saved_file {
+        std::string bmp;
+        test::bytes rgb;  // what Pillow must give
+    };
+    std::vector<saved_file> files;
+    // Indices: a run, a stretch of different ones and pairs in every row.
+    std::vector<std::uint8_t> indices(width * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            indices[y * width + x] = static_cast<std::uint8_t>(x < 12 ? y : x < 25 ? x * 7 + y : x / 2);
+        }
+    }
+    struct palette_case {
+        std::int32_t bits, entries, compression;
+    };
+    const palette_case palette_cases[] = {
+        {1, 2, BMP_COMPRESSION_NONE}, {4, 5, BMP_COMPRESSION_NONE}, {4, 16, BMP_COMPRESSION_RLE},
+        {4, 3, BMP_COMPRESSION_RLE},  {8, 7, BMP_COMPRESSION_RLE},  {8, 256, BMP_COMPRESSION_RLE},
+        {8, 200, BMP_COMPRESSION_NONE},
+    };
+    for (const palette_case& c : palette_cases) {
+        std::vector<std::uint8_t> palette(4 * static_cast<std::size_t>(c.entries));
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+            palette[k] = static_cast<std::uint8_t>(k * 41 + 9);
+        }
+        std::vector<std::uint8_t> within(indices.size());
+        saved_file file{dir.path("palette" + std::to_string(files.size()) + ".bmp"), {}};
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            within[i] = static_cast<std::uint8_t>(indices[i] % c.entries);
+            const std::uint8_t* entry = palette.data() + 4 * within[i];
+            file.rgb.insert(file.rgb.end(), {entry[2], entry[1], entry[0]});
+        }
+        ASSERT_EQ(save_BMP_indexed(file.bmp.c_str(), within.data(), width, height, 96, 0,
+                                   palette.data(), c.entries, c.bits, c.compression),
+                  BMP_OK);
+        files.push_back(file);
+    }
+    std::vector<std::uint8_t> rgb(3 * width * height);
+    for (std::size_t k = 0; k < rgb.size(); ++k) {
+        rgb[k] = static_cast<std::uint8_t>(k * 29 + 3);
+    }
+    for (const std::int32_t format : {BMP_SAVE_565, BMP_SAVE_555}) {
+        saved_file file{dir.path("sixteen" + std::to_string(format) + ".bmp"), {}};
+        for (std::size_t k = 0; k < rgb.size(); ++k) {
+            const int bits = format == BMP_SAVE_565 && k % 3 == 1 ? 6 : 5;
+            const int most = (1 << bits) - 1;
+            const int stored = (rgb[k] * most + 127) / 255;
+            file.rgb.push_back(static_cast<std::uint8_t>(stored * 255 / most));
+        }
+        ASSERT_EQ(save_BMP_image16(file.bmp.c_str(), rgb.data(), width, height, 96,
+                                   BMP_LAYOUT_RGB, 0, format),
+                  BMP_OK);
+        files.push_back(file);
+    }
+    std::string command = quoted(*python) +
+                          " -c 'import sys; from PIL import Image\n"
+                          "for name in sys.argv[1:]: "
+                          "open(name + \".rgb\", \"wb\").write("
+                          "Image.open(name).convert(\"RGB\").tobytes())'";
+    for (const saved_file& file : files) {
+        command += " " + quoted(file.bmp);
+    }
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const saved_file& file : files) {
+        EXPECT_EQ(test::read_whole_file(file.bmp + ".rgb"), file.rgb) << file.bmp;
     }
 }
 

@@ -282,5 +282,63 @@ TEST_F(ImageLoadFailures, ReadBmpImageHeaderAtEveryFailurePoint) {
     }
 }
 
+// read_BMP_description reads the headers and the palette: a read that
+// fails inside the headers is -3, one that fails in the palette leaves the
+// entries that arrived whole, and a failing close is -2.
+TEST_F(ImageLoadFailures, ReadBmpDescriptionAtEveryFailurePoint) {
+    const auto describe = [](const std::string& file, bmp_description* description) {
+        testing::internal::CaptureStdout();
+        errno = errno_before;
+        const bmp_status status = read_BMP_description(file.c_str(), description);
+        const int error = errno;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(error, errno_before) << "errno changed";
+        return status;
+    };
+    for (const image_sample& sample : image_samples()) {
+        const std::string file = dir.write("subject.bmp", sample.file);
+        fault::reset();
+        bmp_description clean{};
+        clean.size = sizeof clean;
+        ASSERT_EQ(describe(file, &clean), 0) << sample.name;
+        ASSERT_TRUE(fault::balanced()) << sample.name << ": " << fault::describe_balance();
+
+        // One read asks for the longest headers, their masks and the largest palette.
+        constexpr std::uint64_t description_read_bytes = 14 + 124 + 16 + 1024;
+        for (const failure_point& point : failure_points(sample, description_read_bytes)) {
+            point.arm();
+            bmp_description run{};
+            run.size = sizeof run;
+            run.width = unset;
+            const bmp_status status = describe(file, &run);
+            const std::string where = point.describe(sample.name);
+            ASSERT_GE(fault::counts().injections_fired, 1) << where;
+            const bool cut_in_headers =
+                point.primary.op == operation::read &&
+                static_cast<std::uint64_t>(fault::counts().read_stopped_at) < sample.headers_end;
+            const bmp_status expected = point.primary.op == operation::open ? BMP_ERR_FILE
+                                        : cut_in_headers                    ? BMP_ERR_FORMAT
+                                        : point.close_fails_too || point.primary.op == operation::close
+                                            ? BMP_ERR_READ
+                                            : BMP_OK;
+            EXPECT_EQ(status, expected) << where;
+            if (status != BMP_OK) {
+                EXPECT_EQ(run.width, unset) << where << ": written on a failure";
+            } else {
+                EXPECT_LE(run.palette_entries, clean.palette_entries) << where;
+                bmp_description whole = run;
+                whole.palette_entries = clean.palette_entries;
+                std::memcpy(whole.palette, clean.palette, sizeof whole.palette);
+                EXPECT_EQ(std::memcmp(&whole, &clean, sizeof whole), 0) << where;
+                EXPECT_EQ(std::memcmp(run.palette, clean.palette,
+                                      4 * static_cast<std::size_t>(run.palette_entries)),
+                          0)
+                    << where;
+            }
+            EXPECT_TRUE(fault::balanced()) << where << ": " << fault::describe_balance();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavbmp::test

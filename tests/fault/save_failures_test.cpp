@@ -1,5 +1,6 @@
-// save_bmp and save_BMP_image walked through every failure the platform can
-// give them, at every depth and in every layout: the stream open, each write
+// save_bmp, save_BMP_image, save_BMP_indexed and save_BMP_image16 walked
+// through every failure the platform can give them, at every depth and in
+// every layout, plain and run-length coded: the stream open, each write
 // (refused whole or taken halfway), the row buffer and the final close, alone
 // and together with a failing close. Every run must return -1 with the
 // failing call's errno, keep what was written, print nothing and give back
@@ -166,6 +167,61 @@ TEST_F(SaveFailures, SaveBmpImageAtEveryFailurePoint) {
     }
 }
 
+struct indexed_subject {
+    std::int32_t bits, compression;
+    std::int32_t width, height, stride;  // 0, or strides wider than the pixel bytes
+};
+
+// Then images whose codes or rows take several batches, the last with rows
+// long enough to go out uncopied.
+const indexed_subject indexed_subjects[] = {
+    {1, BMP_COMPRESSION_NONE, 13, 4, 15},    {4, BMP_COMPRESSION_RLE, 9, 3, 0},
+    {8, BMP_COMPRESSION_RLE, 7, 4, 10},      {2, BMP_COMPRESSION_NONE, 5, 3, 0},
+    {8, BMP_COMPRESSION_RLE, 2049, 300, 0},  {4, BMP_COMPRESSION_RLE, 1500, 400, 1501},
+    {8, BMP_COMPRESSION_NONE, 2049, 300, 0},
+};
+
+TEST_F(SaveFailures, SaveBmpIndexedAtEveryFailurePoint) {
+    const std::string file = dir.path("saved.bmp");
+    for (const indexed_subject& s : indexed_subjects) {
+        const std::int32_t entries = 1 << s.bits;
+        const std::int32_t step = s.stride == 0 ? s.width : s.stride;
+        bytes indices = varied_pixels(static_cast<std::size_t>(step * s.height));
+        for (std::size_t k = 0; k < indices.size(); ++k) {
+            // Runs of a few pixels among the varied ones.
+            indices[k] = static_cast<std::uint8_t>((k % 7 < 3 ? k / 7 : indices[k]) % entries);
+        }
+        const bytes palette = varied_pixels(4 * static_cast<std::size_t>(entries));
+        walk_failure_points(
+            "save_BMP_indexed, " + std::to_string(s.bits) + "-bit" +
+                (s.compression == BMP_COMPRESSION_RLE ? " RLE " : " ") + std::to_string(s.width) +
+                " x " + std::to_string(s.height),
+            file, [&] {
+                return save_BMP_indexed(file.c_str(), indices.data(), s.width, s.height, 300,
+                                        s.stride, palette.data(), entries, s.bits, s.compression);
+            });
+    }
+}
+
+TEST_F(SaveFailures, SaveBmpImage16AtEveryFailurePoint) {
+    const std::string file = dir.path("saved.bmp");
+    const layout_subject subjects[] = {{BMP_LAYOUT_RGB, 3, 4, 0}, {BMP_LAYOUT_GRAY, 5, 3, 7},
+                                       {BMP_LAYOUT_BGRA, 701, 300, 2805}};
+    for (const std::int32_t format : {BMP_SAVE_565, BMP_SAVE_555}) {
+        for (const layout_subject& s : subjects) {
+            const bytes pixels =
+                varied_pixels(bmp_image_size(s.width, s.height, s.layout, s.stride));
+            walk_failure_points(
+                "save_BMP_image16, " + std::string(format == BMP_SAVE_565 ? "5-6-5 " : "5-5-5 ") +
+                    std::to_string(s.width) + " x " + std::to_string(s.height),
+                file, [&] {
+                    return save_BMP_image16(file.c_str(), pixels.data(), s.width, s.height, 300,
+                                            s.layout, s.stride, format);
+                });
+        }
+    }
+}
+
 // Refused arguments are refused before any file, stream or block is taken.
 TEST_F(SaveFailures, RefusedArgumentsTouchNoPlatformService) {
     const bytes pixels(64, 1);
@@ -180,6 +236,14 @@ TEST_F(SaveFailures, RefusedArgumentsTouchNoPlatformService) {
             return save_BMP_image(file.c_str(), pixels.data(), 5, 3, 300, layout, 7);
         });
     }
+    // The rows are read for an index past the palette, and nothing is taken.
+    expect_refused_untouched("save_BMP_indexed, an index past the palette", file, [&] {
+        return save_BMP_indexed(file.c_str(), pixels.data(), 8, 8, 300, 0, pixels.data(), 1, 1,
+                                BMP_COMPRESSION_NONE);
+    });
+    expect_refused_untouched("save_BMP_image16 in format 3", file, [&] {
+        return save_BMP_image16(file.c_str(), pixels.data(), 5, 3, 300, BMP_LAYOUT_RGB, 0, 3);
+    });
 }
 
 }  // namespace

@@ -379,24 +379,24 @@ typedef struct bmp_description {
                                * with an info_header_size of at most 64 */
     int32_t info_header_size; /* 12, 16 to 64, 40, 52, 56, 108, 124 (or more: read for 40) */
     int32_t x_pixels_per_metre, y_pixels_per_metre; /* as stored */
-    int32_t palette_entries;  /* entries the file supplies, 0 to 256; 0 without a palette */
-    uint8_t palette[256][4];  /* blue, green, red, 0 for each entry as stored (OS/2's
-                               * 3-byte entries too); entries past palette_entries 0 */
-    uint32_t masks[4];        /* red, green, blue, alpha as the reader uses them: a
-                               * bit-field file's masks; a plain 16-bit file's 0x7C00,
-                               * 0x03E0, 0x001F, 0; 24- and 32-bit 0xFF0000, 0xFF00,
-                               * 0xFF, 0; 0 for palette files. Masks a header stores
-                               * but the reader ignores are not given */
-    int32_t has_alpha;        /* 1 when the reader uses an alpha mask (decoded alpha may
-                               * be other than 255), else 0 */
-    uint32_t color_space;     /* bV4CSType as stored: 0x73524742 'sRGB', 0x57696E20
-                               * 'Win ', 0x4C494E4B 'LINK', 0x4D424544 'MBED', 0 for
-                               * calibrated RGB; 0 for headers shorter than 108 bytes */
-    uint32_t profile_offset;  /* an embedded profile ('MBED') or a linked profile's file
-                               * name ('LINK'): its offset from the start of the file
-                               * (the header counts from its own start), as stated,
-                               * not checked against the file's size */
-    uint32_t profile_size;    /* its bytes; both 0 when there is none */
+    int32_t palette_entries; /* entries the file supplies, 0 to 256; 0 without a palette */
+    uint8_t palette[256][4]; /* blue, green, red, 0 for each entry as stored (OS/2's
+                              * 3-byte entries too); entries past palette_entries 0 */
+    uint32_t masks[4];       /* red, green, blue, alpha as the reader uses them: a
+                              * bit-field file's masks; a plain 16-bit file's 0x7C00,
+                              * 0x03E0, 0x001F, 0; 24- and 32-bit 0xFF0000, 0xFF00,
+                              * 0xFF, 0; 0 for palette files. Masks a header stores
+                              * but the reader ignores are not given */
+    int32_t has_alpha;       /* 1 when the reader uses an alpha mask (decoded alpha may
+                              * be other than 255), else 0 */
+    uint32_t color_space;    /* bV4CSType as stored: 0x73524742 'sRGB', 0x57696E20
+                              * 'Win ', 0x4C494E4B 'LINK', 0x4D424544 'MBED', 0 for
+                              * calibrated RGB; 0 for headers shorter than 108 bytes */
+    uint32_t profile_offset; /* an embedded profile ('MBED') or a linked profile's file
+                              * name ('LINK'): its offset from the start of the file
+                              * (the header counts from its own start), as stated,
+                              * not checked against the file's size */
+    uint32_t profile_size;   /* its bytes; both 0 when there is none */
 } bmp_description;
 
 /*
@@ -464,10 +464,12 @@ TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexed(const char *file_name, const 
  *  -4   the bytes need more than `capacity`: *size is the count they need,
  *       nothing written (so a capacity of 0 asks for the size)
  */
-TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexed_mem(
-    uint8_t *out, size_t capacity, size_t *size, const uint8_t *indices, int32_t width,
-    int32_t height, int32_t dots_per_inch, int32_t stride, const uint8_t *palette,
-    int32_t palette_entries, int32_t bits_per_pixel, int32_t compression);
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexed_mem(uint8_t *out, size_t capacity, size_t *size,
+                                                       const uint8_t *indices, int32_t width,
+                                                       int32_t height, int32_t dots_per_inch,
+                                                       int32_t stride, const uint8_t *palette,
+                                                       int32_t palette_entries,
+                                                       int32_t bits_per_pixel, int32_t compression);
 
 /* The 16-bit files save_BMP_image16 writes. */
 #define BMP_SAVE_565 1 /* a 40-byte header, BI_BITFIELDS, the masks 0xF800 0x07E0 0x001F */
@@ -531,13 +533,12 @@ TAVBMP_API bmp_status TAVBMP_CALL save_BMP_indexedW(const wchar_t *file_name,
                                                     const uint8_t *indices, int32_t width,
                                                     int32_t height, int32_t dots_per_inch,
                                                     int32_t stride, const uint8_t *palette,
-                                                    int32_t palette_entries,
-                                                    int32_t bits_per_pixel, int32_t compression);
-TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16W(const wchar_t *file_name,
-                                                    const uint8_t *pixels, int32_t width,
-                                                    int32_t height, int32_t dots_per_inch,
-                                                    int32_t layout, int32_t stride,
-                                                    int32_t format);
+                                                    int32_t palette_entries, int32_t bits_per_pixel,
+                                                    int32_t compression);
+TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16W(const wchar_t *file_name, const uint8_t *pixels,
+                                                    int32_t width, int32_t height,
+                                                    int32_t dots_per_inch, int32_t layout,
+                                                    int32_t stride, int32_t format);
 #endif
 
 #ifdef __cplusplus

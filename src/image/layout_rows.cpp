@@ -309,7 +309,8 @@ void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout
         for (std::uint32_t index = 0; index < palette.size(); ++index) {
             *colours++ = layout_word_of_index(static_cast<std::uint8_t>(index));
         }
-        conversion.convert = bits_per_index == 8 ? copy_pixels : index_conversion_for<1>(bits_per_index);
+        conversion.convert =
+            bits_per_index == 8 ? copy_pixels : index_conversion_for<1>(bits_per_index);
         return;
     }
     for (const palette_entry& entry : palette) {

@@ -85,8 +85,8 @@ void pack_indices(const std::uint8_t* indices, std::int64_t pixel_count, int bit
     }
 }
 
-void quantise_16_bit_row(const std::uint8_t* pixels, std::int64_t pixel_count,
-                         pixel_layout layout, bool green_6, std::uint8_t* destination) noexcept {
+void quantise_16_bit_row(const std::uint8_t* pixels, std::int64_t pixel_count, pixel_layout layout,
+                         bool green_6, std::uint8_t* destination) noexcept {
     const channel_offsets at = offsets_of(layout);
     if (green_6) {
         quantise_row<true>(pixels, pixel_count, at, destination);

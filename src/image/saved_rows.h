@@ -19,7 +19,7 @@ void pack_indices(const std::uint8_t* indices, std::int64_t pixel_count, int bit
 // dropped) into little-endian 16-bit words: red, green and blue in 5, 6 and
 // 5 bits from the top (green_6), or in 5 bits each under a top bit of 0. A
 // channel v becomes round(v * (2^n - 1) / 255).
-void quantise_16_bit_row(const std::uint8_t* pixels, std::int64_t pixel_count,
-                         pixel_layout layout, bool green_6, std::uint8_t* destination) noexcept;
+void quantise_16_bit_row(const std::uint8_t* pixels, std::int64_t pixel_count, pixel_layout layout,
+                         bool green_6, std::uint8_t* destination) noexcept;
 
 }  // namespace tavbmp

@@ -333,7 +333,7 @@ TAVBMP_SSSE3_TARGET void expand_16_bit_row_as(const std::uint8_t* source, std::i
             convert_row_to<2, 4, expand_16<pixel_layout::rgba, green_6>>(source, pixel_count,
                                                                          destination, stores);
             break;
-        case pixel_layout::gray:   // not offered: its luma stays with the plain loops
+        case pixel_layout::gray:  // not offered: its luma stays with the plain loops
         case pixel_layout::index: break;
     }
 }

@@ -38,8 +38,9 @@ bool read_copied_rows(input_source& source, const image_description& image, std:
                            &rows_done, &trailing_bytes)) {
         return true;
     }
-    if (only_padding_missing(image, rows_done, static_cast<std::int64_t>(trailing_bytes) * 8 /
-                                                   image.bits_per_pixel)) {
+    if (only_padding_missing(
+            image, rows_done,
+            static_cast<std::int64_t>(trailing_bytes) * 8 / image.bits_per_pixel)) {
         return true;
     }
     target.clear_from(rows_done, static_cast<std::int64_t>(trailing_bytes) / target.pixel_bytes);

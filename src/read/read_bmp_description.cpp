@@ -10,8 +10,8 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_description(const char* fi
     return read_description_of_file({file_name, nullptr}, description);
 }
 
-extern "C" TAVBMP_API bmp_status TAVBMP_CALL read_BMP_description_mem(
-    const std::uint8_t* data, std::size_t size, bmp_description* description) {
+extern "C" TAVBMP_API bmp_status TAVBMP_CALL
+read_BMP_description_mem(const std::uint8_t* data, std::size_t size, bmp_description* description) {
     return read_description_of_memory(data, size, description);
 }
 

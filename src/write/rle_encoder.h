@@ -15,8 +15,7 @@ inline constexpr std::size_t rle_end_bytes = 2;  // end of line, end of bitmap
 
 // The bytes of one row's codes, its end of line included: at most
 // 2 * pixel_count + 2.
-std::size_t rle_row_bytes(const std::uint8_t* indices, std::int32_t pixel_count,
-                          int bits) noexcept;
+std::size_t rle_row_bytes(const std::uint8_t* indices, std::int32_t pixel_count, int bits) noexcept;
 
 // Writes one row's codes and its end of line at `destination`, which has room
 // for rle_row_bytes of them; returns how many it wrote.

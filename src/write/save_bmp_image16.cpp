@@ -47,9 +47,9 @@ extern "C" TAVBMP_API bmp_status TAVBMP_CALL save_BMP_image16_mem(
     std::uint8_t* out, std::size_t capacity, std::size_t* size, const std::uint8_t* pixels,
     std::int32_t width, std::int32_t height, std::int32_t dots_per_inch, std::int32_t layout,
     std::int32_t stride, std::int32_t format) {
-    return save_memory(out, capacity, size,
-                       sixteen_bit_request(pixels, width, height, dots_per_inch, layout, stride,
-                                           format));
+    return save_memory(
+        out, capacity, size,
+        sixteen_bit_request(pixels, width, height, dots_per_inch, layout, stride, format));
 }
 
 #if defined(_WIN32)

@@ -165,12 +165,12 @@ bool plan_save(const save_request& request, save_plan& plan) noexcept {
     const std::int64_t pixels_per_metre = dpi_to_ppm(request.dots_per_inch);
     const std::int64_t file_row = (std::int64_t{width} * file.depth + 31) / 32 * 4;
     const bool with_v4 = file.depth == 32;
-    const channel_masks masks = with_v4                                     ? bgra_masks
+    const channel_masks masks = with_v4                                   ? bgra_masks
                                 : request.format == saved_format::rgb_565 ? masks_565
-                                                                            : channel_masks{};
-    const std::uint32_t header_bytes =
-        headers_bytes + (with_v4 ? v4_header_bytes - info_header_bytes : 0) +
-        (request.format == saved_format::rgb_565 ? 3 * 4 : 0);
+                                                                          : channel_masks{};
+    const std::uint32_t header_bytes = headers_bytes +
+                                       (with_v4 ? v4_header_bytes - info_header_bytes : 0) +
+                                       (request.format == saved_format::rgb_565 ? 3 * 4 : 0);
     const std::uint32_t pixel_offset = header_bytes + file.palette_entries * palette_entry_bytes;
     std::uint64_t data_bytes = 0;
     coded_size coded;

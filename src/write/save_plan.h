@@ -65,14 +65,14 @@ struct save_plan {
     saved_headers_block header;
     std::uint32_t header_bytes;
     std::uint32_t palette_bytes;
-    std::uint32_t file_row_bytes;   // padded row in the file (not run-length coded)
-    std::uint32_t pixel_row_bytes;  // bytes read from each caller row
-    std::uint32_t file_bytes;       // the whole file: headers, palette and rows
-    saved_palette palette;          // its first palette_bytes are written
-    int bits_per_index;             // indexed
-    bool run_length;                // indexed: rows as run-length codes
+    std::uint32_t file_row_bytes;     // padded row in the file (not run-length coded)
+    std::uint32_t pixel_row_bytes;    // bytes read from each caller row
+    std::uint32_t file_bytes;         // the whole file: headers, palette and rows
+    saved_palette palette;            // its first palette_bytes are written
+    int bits_per_index;               // indexed
+    bool run_length;                  // indexed: rows as run-length codes
     std::uint32_t largest_coded_row;  // run-length coded: the most bytes of one row
-    pixel_layout layout;            // rgb_565, rgb_555
+    pixel_layout layout;              // rgb_565, rgb_555
 };
 
 // The format save_bmp writes at a depth: 1, 8 and 24; refused for the others.

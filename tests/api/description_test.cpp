@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,13 +78,15 @@ std::vector<description_case> description_cases() {
     {
         bmp_builder b = palette_image(3, 2, 8, three);
         b.y_pixels_per_metre = 1000;
-        cases.push_back({"8 bits, 3 entries", b.build(),
+        cases.push_back({"8 bits, 3 entries",
+                         b.build(),
                          {3, 2, 0, 8, 0, 40, 2835, 1000, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}}});
     }
     {
         bmp_builder b = palette_image(3, -2, 1, palette_of({{0, 0, 0}, {255, 255, 255}}));
         b.palette[3] = 0x77;  // a reserved byte the description gives as 0
-        cases.push_back({"1 bit, top-down", b.build(),
+        cases.push_back({"1 bit, top-down",
+                         b.build(),
                          {3, 2, 1, 1, 0, 40, 2835, 2835, {0, 0, 0, 0, 255, 255, 255, 0}}});
     }
     {
@@ -100,26 +102,31 @@ std::vector<description_case> description_cases() {
             expected_palette.push_back(0);
         }
         b.pixels = bytes(4, 0);
-        cases.push_back({"OS/2 1.x, 4 bits", b.build(), {2, 1, 0, 4, 0, 12, 0, 0, expected_palette}});
+        cases.push_back(
+            {"OS/2 1.x, 4 bits", b.build(), {2, 1, 0, 4, 0, 12, 0, 0, expected_palette}});
     }
     {
         // The file ends inside the third of four entries: two are supplied.
-        bmp_builder b = palette_image(2, 2, 8, palette_of({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}));
+        bmp_builder b =
+            palette_image(2, 2, 8, palette_of({{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}));
         const bytes file = truncated(b.build(), 54 + 8 + 2);
-        cases.push_back({"the palette cut short", file,
+        cases.push_back({"the palette cut short",
+                         file,
                          {2, 2, 0, 8, 0, 40, 2835, 2835, {1, 1, 1, 0, 2, 2, 2, 0}}});
     }
     {
         bmp_builder b = palette_image(4, 1, 8, three);
         b.compression = 1;
         b.pixels = rle::codes({rle::run(4, {1}), rle::end_of_bitmap()});
-        cases.push_back({"RLE8", b.build(),
+        cases.push_back({"RLE8",
+                         b.build(),
                          {4, 1, 0, 8, 1, 40, 2835, 2835, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0}}});
     }
     {
         bmp_builder b = image(2, 1, 16);
         b.pixels = bytes(4, 0);
-        cases.push_back({"16 bits, no masks", b.build(),
+        cases.push_back({"16 bits, no masks",
+                         b.build(),
                          {2, 1, 0, 16, 0, 40, 2835, 2835, {}, {0x7C00, 0x03E0, 0x001F, 0}, 0}});
     }
     {
@@ -127,7 +134,8 @@ std::vector<description_case> description_cases() {
         b.compression = 3;
         b.masks = {0xF800, 0x07E0, 0x001F};
         b.pixels = bytes(4, 0);
-        cases.push_back({"16 bits, 5-6-5 masks after a 40-byte header", b.build(),
+        cases.push_back({"16 bits, 5-6-5 masks after a 40-byte header",
+                         b.build(),
                          {2, 1, 0, 16, 3, 40, 2835, 2835, {}, {0xF800, 0x07E0, 0x001F, 0}, 0}});
     }
     {
@@ -135,25 +143,38 @@ std::vector<description_case> description_cases() {
         b.header_size = 108;
         bytes file = b.build();
         put32(file, 70, srgb);
-        cases.push_back({"24 bits, a 108-byte header in sRGB", file,
-                         {2, 1, 0, 24, 0, 108, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0,
-                          srgb}});
+        cases.push_back(
+            {"24 bits, a 108-byte header in sRGB",
+             file,
+             {2, 1, 0, 24, 0, 108, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, srgb}});
     }
     cases.push_back({"32 bits, BI_RGB: the stored alpha mask is not used",
                      v5_file(0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, srgb, 0, 0),
                      {2, 2, 0, 32, 0, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, srgb}});
     cases.push_back({"32 bits, bit fields with alpha, an embedded profile",
                      v5_file(3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, embedded, 140, 3000),
-                     {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, 1,
-                      embedded, 154, 3000}});
-    cases.push_back({"a linked profile's name",
-                     v5_file(3, {0xFF0000, 0xFF00, 0xFF, 0}, linked, 200, 17),
-                     {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, linked,
-                      214, 17}});
-    cases.push_back({"a profile offset past 32 bits from the file's start: none",
-                     v5_file(3, {0xFF0000, 0xFF00, 0xFF, 0}, embedded, 0xFFFFFFF8, 17),
-                     {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0,
-                      embedded}});
+                     {2,
+                      2,
+                      0,
+                      32,
+                      3,
+                      124,
+                      2835,
+                      2835,
+                      {},
+                      {0xFF, 0xFF00, 0xFF0000, 0xFF000000},
+                      1,
+                      embedded,
+                      154,
+                      3000}});
+    cases.push_back(
+        {"a linked profile's name",
+         v5_file(3, {0xFF0000, 0xFF00, 0xFF, 0}, linked, 200, 17),
+         {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, linked, 214, 17}});
+    cases.push_back(
+        {"a profile offset past 32 bits from the file's start: none",
+         v5_file(3, {0xFF0000, 0xFF00, 0xFF, 0}, embedded, 0xFFFFFFF8, 17),
+         {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, embedded}});
     cases.push_back({"profile fields of an sRGB image: no profile",
                      v5_file(3, {0xFF0000, 0xFF00, 0xFF, 0}, srgb, 140, 3000),
                      {2, 2, 0, 32, 3, 124, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0, srgb}});
@@ -163,7 +184,8 @@ std::vector<description_case> description_cases() {
         b.header_size = 64;
         b.compression = 4;
         b.pixels = rle::codes({rle::run(2, {1, 2, 3}), rle::end_of_bitmap()});
-        cases.push_back({"OS/2 2.x, 24-bit RLE", b.build(),
+        cases.push_back({"OS/2 2.x, 24-bit RLE",
+                         b.build(),
                          {2, 1, 0, 24, 4, 64, 2835, 2835, {}, {0xFF0000, 0xFF00, 0xFF, 0}, 0}});
     }
     return cases;
@@ -189,9 +211,8 @@ std::string difference(const bmp_description& got, const expected_description& w
         {got.palette_entries, static_cast<std::int32_t>(want.palette.size() / 4)},
         {got.has_alpha, want.has_alpha},
     };
-    const char* names[] = {"width",       "height",  "top_down", "bits_per_pixel",
-                           "compression", "header",  "x ppm",    "y ppm",
-                           "entries",     "has_alpha"};
+    const char* names[] = {"width",  "height", "top_down", "bits_per_pixel", "compression",
+                           "header", "x ppm",  "y ppm",    "entries",        "has_alpha"};
     for (std::size_t k = 0; k < std::size(ints); ++k) {
         if (ints[k][0] != ints[k][1]) {
             return std::string(names[k]) + " " + std::to_string(ints[k][0]) + ", not " +
@@ -224,7 +245,8 @@ protected:
 TEST_F(Description, GivesEveryFieldAsStored) {
     for (const description_case& c : description_cases()) {
         bmp_description from_memory = filled_description();
-        ASSERT_EQ(read_BMP_description_mem(c.file.data(), c.file.size(), &from_memory), 0) << c.name;
+        ASSERT_EQ(read_BMP_description_mem(c.file.data(), c.file.size(), &from_memory), 0)
+            << c.name;
         EXPECT_EQ(difference(from_memory, c.expected), "") << c.name;
         EXPECT_EQ(from_memory.size, static_cast<std::int32_t>(sizeof from_memory)) << c.name;
         bmp_description from_file = filled_description();
@@ -310,9 +332,9 @@ read_result read_in(const bytes& file, std::int32_t layout) {
         return result;
     }
     result.pixels.resize(bmp_image_size(result.width, result.height, layout, 0));
-    result.status = read_BMP_image_mem(file.data(), file.size(), result.pixels.data(),
-                                       result.pixels.size(), &result.width, &result.height,
-                                       layout, 0);
+    result.status =
+        read_BMP_image_mem(file.data(), file.size(), result.pixels.data(), result.pixels.size(),
+                           &result.width, &result.height, layout, 0);
     return result;
 }
 
@@ -400,8 +422,8 @@ TEST(CorpusDescription, IndicesAreThePalettesColoursAndSurviveASave) {
             largest = std::max(largest, index);
         }
         const std::int32_t depth = description.bits_per_pixel;
-        if (indices.status != 0 || indices.pixels.empty() || largest >= description.palette_entries ||
-            largest >= (1 << depth)) {
+        if (indices.status != 0 || indices.pixels.empty() ||
+            largest >= description.palette_entries || largest >= (1 << depth)) {
             continue;  // indices a palette file of its depth cannot hold
         }
         // A file may supply more entries than its depth reaches (up to 256).

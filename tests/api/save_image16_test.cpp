@@ -77,15 +77,15 @@ TEST_F(SaveImage16, ReadBackGivesTheDocumentedValues) {
                 const bytes pixels = pixels_for(width, height, layout, step);
                 const std::string path = dir.path("sixteen.bmp");
                 set_save_error(caller_error);
-                ASSERT_EQ(save_BMP_image16(path.c_str(), pixels.data(), width, height, 300,
-                                           layout, step, format),
+                ASSERT_EQ(save_BMP_image16(path.c_str(), pixels.data(), width, height, 300, layout,
+                                           step, format),
                           0)
                     << name;
                 EXPECT_EQ(save_error(), 0) << name;
                 const bytes file = read_whole_file(path);
                 std::size_t size = size_unset;
-                ASSERT_EQ(save_BMP_image16_mem(nullptr, 0, &size, pixels.data(), width, height,
-                                               300, layout, step, format),
+                ASSERT_EQ(save_BMP_image16_mem(nullptr, 0, &size, pixels.data(), width, height, 300,
+                                               layout, step, format),
                           BMP_ERR_CAPACITY)
                     << name;
                 ASSERT_EQ(size, file.size()) << name;
@@ -162,9 +162,9 @@ TEST_F(SaveImage16, RefusesBeforeCreatingAFile) {
         const std::uint8_t* given = c.no_pixels ? nullptr : pixels.data();
         const std::string path = dir.path("refused.bmp");
         set_save_error(caller_error);
-        EXPECT_EQ(save_BMP_image16(path.c_str(), given, c.width, c.height, c.dpi, c.layout, 0,
-                                   c.format),
-                  BMP_ERR_FILE)
+        EXPECT_EQ(
+            save_BMP_image16(path.c_str(), given, c.width, c.height, c.dpi, c.layout, 0, c.format),
+            BMP_ERR_FILE)
             << c.name;
         EXPECT_EQ(save_error(), invalid_parameter) << c.name;
         EXPECT_FALSE(std::filesystem::exists(path)) << c.name << ": a file was created";

@@ -64,7 +64,8 @@ caller_indices indices_for(const indexed_image& c) {
             const std::uint32_t value = part == 0   ? static_cast<std::uint32_t>(y)
                                         : part == 1 ? noise >> 16
                                                     : static_cast<std::uint32_t>(x / 2);
-            image.at(x, y) = static_cast<std::uint8_t>(value % static_cast<std::uint32_t>(c.entries));
+            image.at(x, y) =
+                static_cast<std::uint8_t>(value % static_cast<std::uint32_t>(c.entries));
         }
     }
     return image;
@@ -196,14 +197,14 @@ TEST_F(SaveIndexed, ReadBackGivesTheIndicesAndThePalette) {
             << c.name;
         EXPECT_EQ(size, file.size()) << c.name;
         bytes out = untouched_buffer(file.size() - 1);
-        EXPECT_EQ(save_to_memory(c, image.first_row, palette.data(), out.data(), file.size() - 1,
-                                 &size),
-                  BMP_ERR_CAPACITY)
+        EXPECT_EQ(
+            save_to_memory(c, image.first_row, palette.data(), out.data(), file.size() - 1, &size),
+            BMP_ERR_CAPACITY)
             << c.name;
         EXPECT_EQ(out, untouched_buffer(file.size() - 1)) << c.name;
         out.assign(file.size(), 0);
-        ASSERT_EQ(
-            save_to_memory(c, image.first_row, palette.data(), out.data(), out.size(), &size), 0)
+        ASSERT_EQ(save_to_memory(c, image.first_row, palette.data(), out.data(), out.size(), &size),
+                  0)
             << c.name;
         EXPECT_EQ(out, file) << c.name << ": not the bytes of the file";
         EXPECT_TRUE(save_error() == 0) << c.name << ": the memory form changed the code";
@@ -396,9 +397,9 @@ TEST_F(SaveIndexed, ReplacesAnExistingFileWhole) {
               0);
     bytes expected(4096);
     std::size_t size = 0;
-    ASSERT_EQ(save_to_memory(c, image.first_row, palette.data(), expected.data(), expected.size(),
-                             &size),
-              0);
+    ASSERT_EQ(
+        save_to_memory(c, image.first_row, palette.data(), expected.data(), expected.size(), &size),
+        0);
     expected.resize(size);
     EXPECT_EQ(read_whole_file(path), expected);
 }

@@ -316,11 +316,11 @@ TEST_F(ImageLoadFailures, ReadBmpDescriptionAtEveryFailurePoint) {
             const bool cut_in_headers =
                 point.primary.op == operation::read &&
                 static_cast<std::uint64_t>(fault::counts().read_stopped_at) < sample.headers_end;
-            const bmp_status expected = point.primary.op == operation::open ? BMP_ERR_FILE
-                                        : cut_in_headers                    ? BMP_ERR_FORMAT
-                                        : point.close_fails_too || point.primary.op == operation::close
-                                            ? BMP_ERR_READ
-                                            : BMP_OK;
+            const bmp_status expected =
+                point.primary.op == operation::open                             ? BMP_ERR_FILE
+                : cut_in_headers                                                ? BMP_ERR_FORMAT
+                : point.close_fails_too || point.primary.op == operation::close ? BMP_ERR_READ
+                                                                                : BMP_OK;
             EXPECT_EQ(status, expected) << where;
             if (status != BMP_OK) {
                 EXPECT_EQ(run.width, unset) << where << ": written on a failure";

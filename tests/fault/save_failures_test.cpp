@@ -192,21 +192,21 @@ TEST_F(SaveFailures, SaveBmpIndexedAtEveryFailurePoint) {
             indices[k] = static_cast<std::uint8_t>((k % 7 < 3 ? k / 7 : indices[k]) % entries);
         }
         const bytes palette = varied_pixels(4 * static_cast<std::size_t>(entries));
-        walk_failure_points(
-            "save_BMP_indexed, " + std::to_string(s.bits) + "-bit" +
-                (s.compression == BMP_COMPRESSION_RLE ? " RLE " : " ") + std::to_string(s.width) +
-                " x " + std::to_string(s.height),
-            file, [&] {
-                return save_BMP_indexed(file.c_str(), indices.data(), s.width, s.height, 300,
-                                        s.stride, palette.data(), entries, s.bits, s.compression);
-            });
+        walk_failure_points("save_BMP_indexed, " + std::to_string(s.bits) + "-bit" +
+                                (s.compression == BMP_COMPRESSION_RLE ? " RLE " : " ") +
+                                std::to_string(s.width) + " x " + std::to_string(s.height),
+                            file, [&] {
+                                return save_BMP_indexed(file.c_str(), indices.data(), s.width,
+                                                        s.height, 300, s.stride, palette.data(),
+                                                        entries, s.bits, s.compression);
+                            });
     }
 }
 
 TEST_F(SaveFailures, SaveBmpImage16AtEveryFailurePoint) {
     const std::string file = dir.path("saved.bmp");
-    const layout_subject subjects[] = {{BMP_LAYOUT_RGB, 3, 4, 0}, {BMP_LAYOUT_GRAY, 5, 3, 7},
-                                       {BMP_LAYOUT_BGRA, 701, 300, 2805}};
+    const layout_subject subjects[] = {
+        {BMP_LAYOUT_RGB, 3, 4, 0}, {BMP_LAYOUT_GRAY, 5, 3, 7}, {BMP_LAYOUT_BGRA, 701, 300, 2805}};
     for (const std::int32_t format : {BMP_SAVE_565, BMP_SAVE_555}) {
         for (const layout_subject& s : subjects) {
             const bytes pixels =

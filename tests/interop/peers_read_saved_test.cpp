@@ -1,8 +1,8 @@
 // Files saved by tavbmp at depths 1, 8 and 24 decode, pixel for pixel, in
 // Pillow and in ImageMagick; Pillow reads the 32-bit files save_BMP_image
 // writes with their alpha, and the palette files (plain and run-length
-// coded) and 16-bit files of save_BMP_indexed and save_BMP_image16. Each peer's test is skipped, saying why, when the
-// peer is not installed (.ci/run installs both).
+// coded) and 16-bit files of save_BMP_indexed and save_BMP_image16. Each peer's test is skipped,
+// saying why, when the peer is not installed (.ci/run installs both).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -226,15 +226,17 @@ TEST(PeersReadSavedFiles, PillowReadsPaletteAndSixteenBitFiles) {
     std::vector<std::uint8_t> indices(width * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            indices[y * width + x] = static_cast<std::uint8_t>(x < 12 ? y : x < 25 ? x * 7 + y : x / 2);
+            indices[y * width + x] = static_cast<std::uint8_t>(x < 12   ? y
+                                                               : x < 25 ? x * 7 + y
+                                                                        : x / 2);
         }
     }
     struct palette_case {
         std::int32_t bits, entries, compression;
     };
     const palette_case palette_cases[] = {
-        {1, 2, BMP_COMPRESSION_NONE}, {4, 5, BMP_COMPRESSION_NONE}, {4, 16, BMP_COMPRESSION_RLE},
-        {4, 3, BMP_COMPRESSION_RLE},  {8, 7, BMP_COMPRESSION_RLE},  {8, 256, BMP_COMPRESSION_RLE},
+        {1, 2, BMP_COMPRESSION_NONE},   {4, 5, BMP_COMPRESSION_NONE}, {4, 16, BMP_COMPRESSION_RLE},
+        {4, 3, BMP_COMPRESSION_RLE},    {8, 7, BMP_COMPRESSION_RLE},  {8, 256, BMP_COMPRESSION_RLE},
         {8, 200, BMP_COMPRESSION_NONE},
     };
     for (const palette_case& c : palette_cases) {
@@ -266,8 +268,8 @@ TEST(PeersReadSavedFiles, PillowReadsPaletteAndSixteenBitFiles) {
             const int stored = (rgb[k] * most + 127) / 255;
             file.rgb.push_back(static_cast<std::uint8_t>(stored * 255 / most));
         }
-        ASSERT_EQ(save_BMP_image16(file.bmp.c_str(), rgb.data(), width, height, 96,
-                                   BMP_LAYOUT_RGB, 0, format),
+        ASSERT_EQ(save_BMP_image16(file.bmp.c_str(), rgb.data(), width, height, 96, BMP_LAYOUT_RGB,
+                                   0, format),
                   BMP_OK);
         files.push_back(file);
     }

@@ -45,8 +45,8 @@ bool pixel_arrived(const image_sample& sample, std::size_t index, std::uint64_t 
 bool every_pixel_arrived(const image_sample& sample, std::uint64_t delivered) {
     // The last pixel of the row stored last: the bottom row of a top-down file.
     const auto width = static_cast<std::size_t>(sample.width);
-    const std::size_t last = sample.top_down ? width * static_cast<std::size_t>(sample.height) - 1
-                                             : width - 1;
+    const std::size_t last =
+        sample.top_down ? width * static_cast<std::size_t>(sample.height) - 1 : width - 1;
     return pixel_arrived(sample, last, delivered);
 }
 

@@ -72,6 +72,46 @@ void copy_pixels(const layout_conversion& conversion, const std::uint8_t* source
                 static_cast<std::size_t>(pixel_count * conversion.pixel_bytes));
 }
 
+// The pixels of each byte of 1-, 2- or 4-bit indices, one byte an index,
+// leftmost first.
+template <int bits>
+constexpr std::array<std::array<std::uint8_t, 8 / bits>, 256> spread_bytes() noexcept {
+    std::array<std::array<std::uint8_t, 8 / bits>, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (int k = 0; k < 8 / bits; ++k) {
+            table.at(byte).at(static_cast<std::size_t>(k)) =
+                static_cast<std::uint8_t>(byte >> (8 - bits * (k + 1)) & ((1U << bits) - 1));
+        }
+    }
+    return table;
+}
+
+// Indices of 1, 2 or 4 bits into the INDEX layout, a source byte at a time.
+template <int bits>
+void spread_indices(const layout_conversion& /*conversion*/, const std::uint8_t* source,
+                    std::int64_t pixel_count, std::uint8_t* destination) noexcept {
+    constexpr int per_byte = 8 / bits;
+    static constexpr auto table = spread_bytes<bits>();
+    const std::int64_t whole_bytes = pixel_count / per_byte;
+    for (std::int64_t b = 0; b < whole_bytes; ++b) {
+        std::memcpy(destination + b * per_byte, (table.data() + source[b])->data(), per_byte);
+    }
+    const std::int64_t left = pixel_count - whole_bytes * per_byte;
+    if (left > 0) {
+        std::memcpy(destination + whole_bytes * per_byte,
+                    (table.data() + source[whole_bytes])->data(), static_cast<std::size_t>(left));
+    }
+}
+
+row_conversion index_spread_for(int bits) noexcept {
+    switch (bits) {
+        case 1: return spread_indices<1>;
+        case 2: return spread_indices<2>;
+        case 4: return spread_indices<4>;
+        default: return copy_pixels;
+    }
+}
+
 template <pixel_layout L>
 void convert_bgr(const layout_conversion& /*conversion*/, const std::uint8_t* source,
                  std::int64_t pixel_count, std::uint8_t* destination) noexcept {
@@ -309,8 +349,7 @@ void prepare_index_conversion(layout_conversion& conversion, pixel_layout layout
         for (std::uint32_t index = 0; index < palette.size(); ++index) {
             *colours++ = layout_word_of_index(static_cast<std::uint8_t>(index));
         }
-        conversion.convert =
-            bits_per_index == 8 ? copy_pixels : index_conversion_for<1>(bits_per_index);
+        conversion.convert = index_spread_for(bits_per_index);
         return;
     }
     for (const palette_entry& entry : palette) {

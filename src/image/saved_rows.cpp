@@ -45,12 +45,13 @@ template <bool green_6>
 void quantise_row(const std::uint8_t* pixels, std::int64_t pixel_count, channel_offsets at,
                   std::uint8_t* destination) noexcept {
     constexpr int red_shift = green_6 ? 11 : 10;
-    const std::uint16_t* green_values = green_6 ? six_bits.data() : five_bits.data();
+    const std::uint16_t* five = five_bits.data();
+    const std::uint16_t* green_values = green_6 ? six_bits.data() : five;
     for (std::int64_t i = 0; i < pixel_count; ++i) {
         const std::uint8_t* pixel = pixels + i * at.pixel_bytes;
-        const auto word = static_cast<std::uint16_t>(five_bits[pixel[at.red]] << red_shift |
-                                                     green_values[pixel[at.green]] << 5 |
-                                                     five_bits[pixel[at.blue]]);
+        const auto word =
+            static_cast<std::uint16_t>(five[pixel[at.red]] << red_shift |
+                                       green_values[pixel[at.green]] << 5 | five[pixel[at.blue]]);
         destination[2 * i] = static_cast<std::uint8_t>(word);
         destination[2 * i + 1] = static_cast<std::uint8_t>(word >> 8);
     }

@@ -74,11 +74,13 @@ bmp_status describe_source(input_source& source, bmp_description* description) n
         std::uint32_t entries = 0;
         read_palette(source, image.layout, palette, &entries);
         described.palette_entries = static_cast<std::int32_t>(entries);
-        for (std::uint32_t i = 0; i < entries; ++i) {
+        // Blue, green, red and a reserved byte of 0 for each entry supplied.
+        std::uint8_t* entry_bytes = described.palette[0];
+        for (std::uint32_t i = 0; i < entries; ++i, entry_bytes += 4) {
             const palette_entry& entry = palette.at(i);
-            described.palette[i][0] = entry.blue;
-            described.palette[i][1] = entry.green;
-            described.palette[i][2] = entry.red;
+            entry_bytes[0] = entry.blue;
+            entry_bytes[1] = entry.green;
+            entry_bytes[2] = entry.red;
         }
     }
     describe_masks(image, described);

@@ -21,9 +21,9 @@ bool rows_are_copied(const layout_conversion& conversion) noexcept {
 // A file that ends in its last row's padding, after every pixel, holds the
 // whole image: writers that leave the padding of the last row out are
 // common enough that image libraries open their files.
-bool only_padding_missing(const image_description& image, std::int32_t whole_rows,
-                          std::int64_t pixels_of_next_row) noexcept {
-    return whole_rows == image.height - 1 && pixels_of_next_row >= image.width;
+bool only_padding_missing(const image_description& image, std::int32_t rows_arrived,
+                          std::int64_t partial_pixels) noexcept {
+    return rows_arrived == image.height - 1 && partial_pixels >= image.width;
 }
 
 // Long rows that need no conversion go straight into the caller's rows, the

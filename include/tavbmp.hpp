@@ -274,10 +274,10 @@ inline bool palette_of(const bmp_description& description,
     if (!allocate(palette, entries)) {
         return false;
     }
-    for (std::size_t k = 0; k < entries; ++k) {
-        const std::uint8_t* stored = description.palette[k];
-        palette[k] = {stored[0], stored[1], stored[2], stored[3]};
-    }
+    std::ranges::transform(std::span(description.palette).first(entries), palette.begin(),
+                           [](const std::uint8_t(&stored)[4]) noexcept {
+                               return palette_entry{stored[0], stored[1], stored[2], stored[3]};
+                           });
     return true;
 }
 

@@ -16,6 +16,10 @@
  *   tavbmp::encode(picture, file_bytes);  // the bytes save writes
  *   tavbmp::decode(file_bytes, picture);  // and back
  *
+ *   // A palette file's indices and palette, saved again run-length coded.
+ *   tavbmp::load("in.bmp", picture, tavbmp::pixel_layout::index);
+ *   tavbmp::save("out.bmp", picture, tavbmp::indexed_format{.run_length = true});
+ *
  * File names: a const char* (a string literal) reaches the C functions as it
  * is. A std::filesystem::path (or a std::string, or a wide or UTF-8 literal,
  * which convert to one) reaches the functions that take wchar_t names on
@@ -26,12 +30,14 @@
 #ifndef TAVBMP_HPP
 #define TAVBMP_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -50,6 +56,42 @@ enum class pixel_layout : std::uint8_t {
     bgra, /* 4 bytes per pixel: blue, green, red, alpha (255 opaque, not premultiplied);
              saved at depth 32 with an alpha mask */
     rgba, /* 4 bytes per pixel: red, green, blue, alpha; saved as bgra is */
+    /* Since 1.3: */
+    index, /* 1 byte per pixel: the palette index as the file stores it, for palette
+              files (1, 2, 4 and 8 bits, RLE4 and RLE8), with the image's palette;
+              saved as a palette file (see indexed_format) */
+};
+
+/* One entry of a palette: the four bytes a BMP file stores and the C
+ * functions take. */
+struct palette_entry {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+    std::uint8_t reserved = 0; /* 0 as read; written as 0 */
+
+    friend constexpr bool operator==(const palette_entry&, const palette_entry&) noexcept = default;
+};
+
+/* save_BMP_indexed reads a palette as 4 bytes an entry, one after another. */
+static_assert(sizeof(palette_entry) == 4 && alignof(palette_entry) == 1 &&
+              std::is_standard_layout_v<palette_entry>);
+
+/*
+ * How save and encode write an index image. bits_per_pixel 0 picks the
+ * smallest depth of 1, 4 and 8 that holds the palette and can have the
+ * compression (run-length coding at 4 and 8 only). 2 bits only when asked:
+ * fewer readers open 2-bit files than 1-, 4- and 8-bit ones.
+ */
+struct indexed_format {
+    std::int32_t bits_per_pixel = 0; /* 1, 2, 4 or 8; 0: the smallest that fits, as above */
+    bool run_length = false;         /* RLE4 at depth 4, RLE8 at depth 8 (BMP_COMPRESSION_RLE) */
+};
+
+/* The 16-bit files save and encode write from a colour layout. */
+enum class format16 : std::int32_t {
+    rgb565 = BMP_SAVE_565, /* 5-6-5 bit fields (BI_BITFIELDS): what displays take */
+    rgb555 = BMP_SAVE_555, /* 5-5-5, the top bit 0 (BI_RGB) */
 };
 
 /* What read_BMP_header reports about a file. */
@@ -67,7 +109,7 @@ struct header_fields {
  * 4 * ((3 * width + 3) / 4); layout none and no pixels for other depths.
  * After load(name, picture, layout): the layout asked for, with tight rows
  * (stride width * 1, 3 or 4) and a positive height, whatever the file's row
- * order.
+ * order; in layout index also the file's palette.
  * save writes the layout (see save); `depth` is what the file held and is
  * not consulted by save.
  */
@@ -79,6 +121,10 @@ struct image {
     std::int32_t stride = 0;     /* bytes from the start of one row to the next */
     pixel_layout layout = pixel_layout::none;
     std::vector<std::uint8_t> pixels;
+    /* Since 1.3: in layout index, the entries the file supplies (an index may
+     * point past them); empty in the other layouts. The braces keep an
+     * initialiser of the fields above free of a missing-field warning. */
+    std::vector<palette_entry> palette{};
 };
 
 namespace detail {
@@ -102,8 +148,8 @@ constexpr pixel_layout loaded_layout(std::int32_t depth) noexcept {
     }
 }
 
-/* The BMP_LAYOUT_ value of a layout the converting reader and saver take;
- * 0, which they refuse, for mono and none. */
+/* The BMP_LAYOUT_ value of a layout the converting reader takes (the savers
+ * of colours refuse index); 0, which they all refuse, for mono and none. */
 constexpr std::int32_t converted_layout(pixel_layout layout) noexcept {
     switch (layout) {
         case pixel_layout::gray: return BMP_LAYOUT_GRAY;
@@ -111,6 +157,7 @@ constexpr std::int32_t converted_layout(pixel_layout layout) noexcept {
         case pixel_layout::rgb: return BMP_LAYOUT_RGB;
         case pixel_layout::bgra: return BMP_LAYOUT_BGRA;
         case pixel_layout::rgba: return BMP_LAYOUT_RGBA;
+        case pixel_layout::index: return BMP_LAYOUT_INDEX;
         case pixel_layout::none:
         case pixel_layout::mono: break;
     }
@@ -132,7 +179,8 @@ constexpr std::int32_t saved_depth(pixel_layout layout) noexcept {
         case pixel_layout::none:
         case pixel_layout::rgb:
         case pixel_layout::bgra:
-        case pixel_layout::rgba: break;
+        case pixel_layout::rgba:
+        case pixel_layout::index: break;
     }
     return 0;
 }
@@ -145,7 +193,8 @@ constexpr bool saved_by_save_bmp(pixel_layout layout) noexcept {
 constexpr std::int64_t saved_row_bytes(pixel_layout layout, std::int64_t width) noexcept {
     switch (layout) {
         case pixel_layout::mono: return (width + 7) / 8;
-        case pixel_layout::gray: return width;
+        case pixel_layout::gray:
+        case pixel_layout::index: return width;
         case pixel_layout::bgr:
         case pixel_layout::rgb: return 3 * width;
         case pixel_layout::bgra:
@@ -155,15 +204,23 @@ constexpr std::int64_t saved_row_bytes(pixel_layout layout, std::int64_t width) 
     return 0;
 }
 
+/* What a saver reads for a stride of 0: save_bmp its first row again and
+ * again, every saver since 1.2 tight rows. */
+enum class zero_stride : std::uint8_t { first_row_again, tight_rows };
+
+constexpr zero_stride zero_stride_of(pixel_layout layout) noexcept {
+    return saved_by_save_bmp(layout) ? zero_stride::first_row_again : zero_stride::tight_rows;
+}
+
 /*
  * Whether the rows a saver reads lie inside `pixels`: not when the span is
  * too short for them, nor when the stride is negative with more than one row
- * (the rows would lie before the span). A stride of 0 is tight rows for the
- * converting saver and one row read again for save_bmp. Sizes and layouts
- * the savers refuse pass, for them to refuse.
+ * (the rows would lie before the span). A stride of 0 reads as `zero` says.
+ * Sizes and layouts the savers refuse pass, for them to refuse.
  */
 constexpr bool rows_inside(std::span<const std::uint8_t> pixels, std::int32_t width,
-                           std::int32_t height, std::int32_t stride, pixel_layout layout) noexcept {
+                           std::int32_t height, std::int32_t stride, pixel_layout layout,
+                           zero_stride zero) noexcept {
     if (layout == pixel_layout::none || width < 0 || height <= 0) {
         return true;
     }
@@ -174,27 +231,81 @@ constexpr bool rows_inside(std::span<const std::uint8_t> pixels, std::int32_t wi
     if (stride < 0) {
         return false;
     }
-    const std::uint64_t row_stride =
-        stride == 0 && !saved_by_save_bmp(layout) ? row_bytes : static_cast<std::uint64_t>(stride);
+    const std::uint64_t row_stride = stride == 0 && zero == zero_stride::tight_rows
+                                         ? row_bytes
+                                         : static_cast<std::uint64_t>(stride);
     // At most 2^31 rows of at most 2^33 bytes: the sum fits 64 bits.
     return static_cast<std::uint64_t>(height - 1) * row_stride + row_bytes <= pixels.size();
 }
 
-/* Zero-filled bytes, or false when memory runs out. */
-inline bool allocate(std::vector<std::uint8_t>& bytes, std::size_t byte_count) noexcept {
-    if (byte_count > bytes.max_size()) {
+/* Zero-filled elements (bytes, palette entries), or false when memory runs
+ * out. */
+template <class element>
+bool allocate(std::vector<element>& elements, std::size_t count) noexcept {
+    if (count > elements.max_size()) {
         return false;
     }
 #if defined(__cpp_exceptions)
     try {
-        bytes.resize(byte_count);
+        elements.resize(count);
     } catch (const std::bad_alloc&) {
         return false;
     }
 #else
-    bytes.resize(byte_count);
+    elements.resize(count);
 #endif
     return true;
+}
+
+/* A description whose size says it is this version's, for the C functions to
+ * fill. */
+inline bmp_description blank_description() noexcept {
+    bmp_description description{};
+    description.size = static_cast<std::int32_t>(sizeof(bmp_description));
+    return description;
+}
+
+/* The entries a description gives, or false when memory runs out. */
+inline bool palette_of(const bmp_description& description,
+                       std::vector<palette_entry>& palette) noexcept {
+    // The C struct holds 256 entries: never read past them, whatever the count.
+    const auto most = static_cast<std::int32_t>(std::size(description.palette));
+    const auto entries = static_cast<std::size_t>(std::clamp(description.palette_entries, 0, most));
+    if (!allocate(palette, entries)) {
+        return false;
+    }
+    std::ranges::transform(std::span(description.palette).first(entries), palette.begin(),
+                           [](const std::uint8_t(&stored)[4]) noexcept {
+                               return palette_entry{stored[0], stored[1], stored[2], stored[3]};
+                           });
+    return true;
+}
+
+/* The palette as save_BMP_indexed takes it: 4 bytes an entry, and their count
+ * (a count past 2^31 - 1, which no depth holds, is refused as 2^31 - 1). */
+inline const std::uint8_t* palette_bytes(std::span<const palette_entry> palette) noexcept {
+    return reinterpret_cast<const std::uint8_t*>(palette.data());
+}
+
+constexpr std::int32_t palette_count(std::span<const palette_entry> palette) noexcept {
+    constexpr auto most = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(std::min(palette.size(), most));
+}
+
+/* The depth indexed_format asks for (see there); past 16 entries 8, which
+ * save_BMP_indexed refuses past 256. */
+constexpr std::int32_t indexed_depth(indexed_format format, std::int32_t palette_entries) noexcept {
+    if (format.bits_per_pixel != 0) {
+        return format.bits_per_pixel;
+    }
+    if (palette_entries <= 2 && !format.run_length) {
+        return 1;
+    }
+    return palette_entries <= 16 ? 4 : 8;
+}
+
+constexpr std::int32_t indexed_compression(indexed_format format) noexcept {
+    return format.run_length ? BMP_COMPRESSION_RLE : BMP_COMPRESSION_NONE;
 }
 
 /*
@@ -232,6 +343,23 @@ struct file_calls<char> {
                                  std::int32_t layout, std::int32_t stride) noexcept {
         return save_BMP_image(name, pixels, width, height, dots_per_inch, layout, stride);
     }
+    static bmp_status describe(const char* name, bmp_description* description) noexcept {
+        return read_BMP_description(name, description);
+    }
+    static bmp_status indexed_save(const char* name, const std::uint8_t* indices,
+                                   std::int32_t width, std::int32_t height,
+                                   std::int32_t dots_per_inch, std::int32_t stride,
+                                   const std::uint8_t* palette, std::int32_t palette_entries,
+                                   std::int32_t bits_per_pixel, std::int32_t compression) noexcept {
+        return save_BMP_indexed(name, indices, width, height, dots_per_inch, stride, palette,
+                                palette_entries, bits_per_pixel, compression);
+    }
+    static bmp_status image16_save(const char* name, const std::uint8_t* pixels, std::int32_t width,
+                                   std::int32_t height, std::int32_t dots_per_inch,
+                                   std::int32_t layout, std::int32_t stride,
+                                   std::int32_t format) noexcept {
+        return save_BMP_image16(name, pixels, width, height, dots_per_inch, layout, stride, format);
+    }
 };
 
 #if defined(_WIN32)
@@ -263,15 +391,33 @@ struct file_calls<wchar_t> {
                                  std::int32_t stride) noexcept {
         return save_BMP_imageW(name, pixels, width, height, dots_per_inch, layout, stride);
     }
+    static bmp_status describe(const wchar_t* name, bmp_description* description) noexcept {
+        return read_BMP_descriptionW(name, description);
+    }
+    static bmp_status indexed_save(const wchar_t* name, const std::uint8_t* indices,
+                                   std::int32_t width, std::int32_t height,
+                                   std::int32_t dots_per_inch, std::int32_t stride,
+                                   const std::uint8_t* palette, std::int32_t palette_entries,
+                                   std::int32_t bits_per_pixel, std::int32_t compression) noexcept {
+        return save_BMP_indexedW(name, indices, width, height, dots_per_inch, stride, palette,
+                                 palette_entries, bits_per_pixel, compression);
+    }
+    static bmp_status image16_save(const wchar_t* name, const std::uint8_t* pixels,
+                                   std::int32_t width, std::int32_t height,
+                                   std::int32_t dots_per_inch, std::int32_t layout,
+                                   std::int32_t stride, std::int32_t format) noexcept {
+        return save_BMP_image16W(name, pixels, width, height, dots_per_inch, layout, stride,
+                                 format);
+    }
 };
 #endif
 
 /*
  * Where load_image reads a BMP file from: header() and load() answer as
  * read_BMP_header and read_BMP_file_bounded do, image_header() and
- * image_load() as read_BMP_image_header and read_BMP_image do. A file by
- * name, or the bytes of one in memory; any type with the calls a reading
- * below makes will do.
+ * image_load() as read_BMP_image_header and read_BMP_image do, describe()
+ * as read_BMP_description does. A file by name, or the bytes of one in
+ * memory; any type with the calls a reading below makes will do.
  */
 template <class name_char>
 struct named_file {
@@ -290,6 +436,9 @@ struct named_file {
     bmp_status image_load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
                           std::int32_t* height, std::int32_t layout) const noexcept {
         return file_calls<name_char>::image_load(name, pixels, capacity, width, height, layout, 0);
+    }
+    bmp_status describe(bmp_description* description) const noexcept {
+        return file_calls<name_char>::describe(name, description);
     }
 };
 
@@ -310,6 +459,9 @@ struct file_in_memory {
                           std::int32_t* height, std::int32_t layout) const noexcept {
         return read_BMP_image_mem(bytes.data(), bytes.size(), pixels, capacity, width, height,
                                   layout, 0);
+    }
+    bmp_status describe(bmp_description* description) const noexcept {
+        return read_BMP_description_mem(bytes.data(), bytes.size(), description);
     }
 };
 
@@ -332,10 +484,10 @@ inline image image_for(const bmp_info& info) noexcept {
 }
 
 /*
- * The two ways load reads a source, each as a header query, an image shaped
- * for the header with its buffer allocated, and a read bounded by that
- * buffer: the classic reader's rows (read_BMP_file's), or the converting
- * reader's in one layout, tight rows.
+ * The ways load reads a source, each as a header query, an image shaped for
+ * the header with its buffer allocated, and a read bounded by that buffer:
+ * the classic reader's rows (read_BMP_file's), the converting reader's in one
+ * layout, tight rows, or its indices with the palette.
  */
 struct classic_reading {
     template <class source>
@@ -394,6 +546,44 @@ struct converting_reading {
 };
 
 /*
+ * The converting reader's indices, then the palette of read_BMP_description.
+ * The palette comes from another read of the source: its description must be
+ * of the image the header described, or another file took this one's place
+ * in between, and its shape, reported as the read's, has load_image read
+ * again.
+ */
+struct indexed_reading {
+    converting_reading indices{pixel_layout::index};
+
+    template <class source>
+    bmp_status header(const source& from, bmp_info* info) const noexcept {
+        return indices.header(from, info);
+    }
+    bmp_status shape(const bmp_info& info, image& shaped) const noexcept {
+        return indices.shape(info, shaped);
+    }
+    template <class source>
+    bmp_status read(const source& from, image& shaped, std::int32_t* width,
+                    std::int32_t* height) const noexcept {
+        bmp_status status = indices.read(from, shaped, width, height);
+        if (status != BMP_OK) {
+            return status;
+        }
+        bmp_description description = blank_description();
+        status = from.describe(&description);
+        if (status != BMP_OK) {
+            return status;
+        }
+        if (description.width != shaped.width || description.height != shaped.height) {
+            *width = description.width;
+            *height = description.height;
+            return BMP_OK;
+        }
+        return palette_of(description, shaped.palette) ? BMP_OK : BMP_ERR_READ;
+    }
+};
+
+/*
  * The header, then the pixels into a buffer of exactly the bytes the image of
  * that header needs. The load is bounded by that buffer, so a file that grew
  * in between gives -4 and writes nothing; a file that loads with another
@@ -433,13 +623,27 @@ bmp_status load_image(const source& from, const reading& how, image& picture) no
 }
 
 /* The converting reader has no mono layout and none is no layout: both are
- * refused before the source is read. */
+ * refused before the source is read. Indices come with their palette. */
 template <class source>
 bmp_status load_converted(const source& from, pixel_layout layout, image& picture) noexcept {
     if (converted_layout(layout) == 0) {
         return BMP_ERR_FORMAT;
     }
+    if (layout == pixel_layout::index) {
+        return load_image(from, indexed_reading{}, picture);
+    }
     return load_image(from, converting_reading{layout}, picture);
+}
+
+/* The description, into `description` only on success. */
+template <class source>
+bmp_status describe_source(const source& from, bmp_description& description) noexcept {
+    bmp_description described = blank_description();
+    const bmp_status status = from.describe(&described);
+    if (status == BMP_OK) {
+        description = described;
+    }
+    return status;
 }
 
 template <class name_char>
@@ -456,7 +660,7 @@ template <class name_char>
 bmp_status save_named(const name_char* file_name, std::span<const std::uint8_t> pixels,
                       std::int32_t width, std::int32_t height, std::int32_t stride,
                       pixel_layout layout, std::int32_t dots_per_inch) noexcept {
-    if (!rows_inside(pixels, width, height, stride, layout)) {
+    if (!rows_inside(pixels, width, height, stride, layout, zero_stride_of(layout))) {
         return BMP_ERR_FILE;
     }
     if (saved_by_save_bmp(layout)) {
@@ -465,6 +669,81 @@ bmp_status save_named(const name_char* file_name, std::span<const std::uint8_t> 
     }
     return file_calls<name_char>::image_save(file_name, pixels.data(), width, height, dots_per_inch,
                                              converted_layout(layout), stride);
+}
+
+template <class name_char>
+bmp_status save_indexed_named(const name_char* file_name, std::span<const std::uint8_t> indices,
+                              std::int32_t width, std::int32_t height, std::int32_t stride,
+                              std::span<const palette_entry> palette, std::int32_t dots_per_inch,
+                              indexed_format format) noexcept {
+    if (!rows_inside(indices, width, height, stride, pixel_layout::index,
+                     zero_stride::tight_rows)) {
+        return BMP_ERR_FILE;
+    }
+    const std::int32_t entries = palette_count(palette);
+    return file_calls<name_char>::indexed_save(
+        file_name, indices.data(), width, height, dots_per_inch, stride, palette_bytes(palette),
+        entries, indexed_depth(format, entries), indexed_compression(format));
+}
+
+template <class name_char>
+bmp_status save16_named(const name_char* file_name, std::span<const std::uint8_t> pixels,
+                        std::int32_t width, std::int32_t height, std::int32_t stride,
+                        pixel_layout layout, std::int32_t dots_per_inch, format16 format) noexcept {
+    if (!rows_inside(pixels, width, height, stride, layout, zero_stride::tight_rows)) {
+        return BMP_ERR_FILE;
+    }
+    return file_calls<name_char>::image16_save(file_name, pixels.data(), width, height,
+                                               dots_per_inch, converted_layout(layout), stride,
+                                               static_cast<std::int32_t>(format));
+}
+
+/*
+ * The bytes a memory saver writes, into `bytes`, which is replaced only on
+ * success: asked for the size with no room, then given a buffer of that size.
+ * -1 when the buffer cannot be allocated, as the savers give -1 when they run
+ * out of memory.
+ */
+template <class memory_saver>
+bmp_status encode_with(const memory_saver& save_into, std::vector<std::uint8_t>& bytes) noexcept {
+    std::size_t byte_count = 0;
+    // A BMP file is never empty: with no room, the size comes back with -4,
+    // unless the image is refused.
+    const bmp_status asked = save_into(nullptr, 0, &byte_count);
+    if (asked != BMP_ERR_CAPACITY) {
+        return asked;
+    }
+    std::vector<std::uint8_t> encoded;
+    if (!allocate(encoded, byte_count)) {
+        return BMP_ERR_FILE;
+    }
+    const bmp_status written = save_into(encoded.data(), encoded.size(), &byte_count);
+    if (written != BMP_OK) {
+        return written;
+    }
+    bytes = std::move(encoded);
+    return BMP_OK;
+}
+
+/* An image's own bytes say what they are: only an index image is saved as
+ * indices. */
+template <class name_char>
+bmp_status save_indexed_image_named(const name_char* file_name, const image& picture,
+                                    indexed_format format) noexcept {
+    if (picture.layout != pixel_layout::index) {
+        return BMP_ERR_FILE;
+    }
+    return save_indexed_named(file_name, picture.pixels, picture.width, picture.height,
+                              picture.stride, picture.palette, picture.resolution, format);
+}
+
+template <class name_char>
+bmp_status save_image_named(const name_char* file_name, const image& picture) noexcept {
+    if (picture.layout == pixel_layout::index) {
+        return save_indexed_image_named(file_name, picture, indexed_format{});
+    }
+    return save_named(file_name, picture.pixels, picture.width, picture.height, picture.stride,
+                      picture.layout, picture.resolution);
 }
 
 }  // namespace detail
@@ -507,17 +786,20 @@ inline bmp_status load(const std::filesystem::path& file_name, image& picture) n
 /*
  * Loads any BMP file the converting reader decodes (RLE, bit fields, 16 and
  * 32 bits, top-down rows, OS/2 headers) into `picture` in `layout`: gray,
- * bgr, rgb, bgra or rgba. read_BMP_image_header, then read_BMP_image into a
+ * bgr, rgb, bgra or rgba; or, since 1.3, a palette file's indices in layout
+ * index, with its palette. read_BMP_image_header, then read_BMP_image into a
  * buffer of bmp_image_size bytes, tight rows: the image's stride is width
  * times the pixel's bytes, its height positive, its depth and resolution
- * the file's. `picture` is replaced only on success.
+ * the file's; for indices, then read_BMP_description for the palette.
+ * `picture` is replaced only on success.
  * Codes: those of read_BMP_image_header while the header is read, then those
- * of read_BMP_image; also -3 for layout mono or none (before the file is
- * opened) and, as load without a layout gives it, for an image whose buffer
- * passes 2^31 - 1 bytes (before anything is allocated); -2 when the buffer
- * cannot be allocated.
- * A file that changes between the header and the pixels is read again, as
- * load without a layout does, with the same codes.
+ * of read_BMP_image (-3 for indices of a file without a palette), then those
+ * of read_BMP_description; also -3 for layout mono or none (before the file
+ * is opened) and, as load without a layout gives it, for an image whose
+ * buffer passes 2^31 - 1 bytes (before anything is allocated); -2 when the
+ * buffer cannot be allocated.
+ * A file that changes between the header and the pixels (or the palette) is
+ * read again, as load without a layout does, with the same codes.
  */
 inline bmp_status load(const char* file_name, image& picture, pixel_layout layout) noexcept {
     return detail::load_converted(detail::named_file<char>{file_name}, layout, picture);
@@ -549,12 +831,33 @@ inline bmp_status decode(std::span<const std::uint8_t> bytes, image& picture,
 }
 
 /*
+ * Since 1.3: every field of a file's headers and its palette, through
+ * read_BMP_description (read_BMP_description_mem for bytes in memory), with
+ * its codes: `size` is set here, and `description` written only on success.
+ */
+inline bmp_status describe(const char* file_name, bmp_description& description) noexcept {
+    return detail::describe_source(detail::named_file<char>{file_name}, description);
+}
+
+inline bmp_status describe(const std::filesystem::path& file_name,
+                           bmp_description& description) noexcept {
+    using name_char = std::filesystem::path::value_type;
+    return detail::describe_source(detail::named_file<name_char>{file_name.c_str()}, description);
+}
+
+inline bmp_status describe(std::span<const std::uint8_t> bytes,
+                           bmp_description& description) noexcept {
+    return detail::describe_source(detail::file_in_memory{bytes}, description);
+}
+
+/*
  * Saves `height` rows that start `stride` bytes apart in `pixels`:
  *   mono, gray, bgr  through save_bmp at depth 1, 8 or 24, with its codes;
  *                    a stride of 0 reads the first row for every row;
  *   rgb, bgra, rgba  through save_BMP_image at depth 24 or 32 (with an alpha
  *                    mask), with its codes; a stride of 0 means tight rows.
- * Layout none and negative sizes are refused by the C function (-1). Also
+ * Layout none and negative sizes are refused by the C function (-1), and
+ * so is index, which needs its palette: the save below that takes one. Also
  * -1, with the file untouched, when `pixels` is too short for the rows or
  * the stride is negative with more than one row (such rows would lie before
  * the span).
@@ -573,18 +876,88 @@ inline bmp_status save(const std::filesystem::path& file_name, std::span<const s
 }
 
 /*
- * Saves an image, loaded or filled by the caller, at its own resolution. The
- * file stores pixels per metre and both conversions truncate, so a file saved
- * at 300 dpi loads as 299 and, saved again, as 298.
+ * Since 1.3: saves `height` rows of indices, one byte a pixel, that start
+ * `stride` bytes apart in `indices` (0: tight rows), with `palette`, as a
+ * palette file of the depth and compression `format` asks for, through
+ * save_BMP_indexed with its codes: -1 with the file untouched for an index
+ * past the palette, an empty palette or one larger than the depth holds, a
+ * depth other than 1, 2, 4 and 8, run-length coding at 1 or 2 bits. Also -1
+ * for the checks of the span the save above makes.
+ */
+inline bmp_status save(const char* file_name, std::span<const std::uint8_t> indices,
+                       std::int32_t width, std::int32_t height, std::int32_t stride,
+                       std::span<const palette_entry> palette, std::int32_t dots_per_inch,
+                       indexed_format format) noexcept {
+    return detail::save_indexed_named(file_name, indices, width, height, stride, palette,
+                                      dots_per_inch, format);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name,
+                       std::span<const std::uint8_t> indices, std::int32_t width,
+                       std::int32_t height, std::int32_t stride,
+                       std::span<const palette_entry> palette, std::int32_t dots_per_inch,
+                       indexed_format format) noexcept {
+    return detail::save_indexed_named(file_name.c_str(), indices, width, height, stride, palette,
+                                      dots_per_inch, format);
+}
+
+/*
+ * Since 1.3: saves rows in a colour layout (gray, bgr, rgb, bgra, rgba; alpha
+ * is dropped) as a 16-bit file in `format`, through save_BMP_image16 with its
+ * codes (-1 for the other layouts). A stride of 0 means tight rows, in every
+ * layout; the checks of the span as above.
+ */
+inline bmp_status save(const char* file_name, std::span<const std::uint8_t> pixels,
+                       std::int32_t width, std::int32_t height, std::int32_t stride,
+                       pixel_layout layout, std::int32_t dots_per_inch, format16 format) noexcept {
+    return detail::save16_named(file_name, pixels, width, height, stride, layout, dots_per_inch,
+                                format);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name, std::span<const std::uint8_t> pixels,
+                       std::int32_t width, std::int32_t height, std::int32_t stride,
+                       pixel_layout layout, std::int32_t dots_per_inch, format16 format) noexcept {
+    return detail::save16_named(file_name.c_str(), pixels, width, height, stride, layout,
+                                dots_per_inch, format);
+}
+
+/*
+ * Saves an image, loaded or filled by the caller, at its own layout, stride
+ * and resolution: an index image with its palette and indexed_format{} (the
+ * smallest depth of 1, 4 and 8 that holds the palette, uncompressed), the
+ * others as the save of rows above. The file stores pixels per metre and
+ * both conversions truncate, so a file saved at 300 dpi loads as 299 and,
+ * saved again, as 298.
  */
 inline bmp_status save(const char* file_name, const image& picture) noexcept {
-    return save(file_name, picture.pixels, picture.width, picture.height, picture.stride,
-                picture.layout, picture.resolution);
+    return detail::save_image_named(file_name, picture);
 }
 
 inline bmp_status save(const std::filesystem::path& file_name, const image& picture) noexcept {
-    return save(file_name, picture.pixels, picture.width, picture.height, picture.stride,
-                picture.layout, picture.resolution);
+    return detail::save_image_named(file_name.c_str(), picture);
+}
+
+/* Since 1.3: an index image in `format`; -1 for an image in another layout. */
+inline bmp_status save(const char* file_name, const image& picture,
+                       indexed_format format) noexcept {
+    return detail::save_indexed_image_named(file_name, picture, format);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name, const image& picture,
+                       indexed_format format) noexcept {
+    return detail::save_indexed_image_named(file_name.c_str(), picture, format);
+}
+
+/* Since 1.3: an image in a colour layout as a 16-bit file in `format`. */
+inline bmp_status save(const char* file_name, const image& picture, format16 format) noexcept {
+    return detail::save16_named(file_name, picture.pixels, picture.width, picture.height,
+                                picture.stride, picture.layout, picture.resolution, format);
+}
+
+inline bmp_status save(const std::filesystem::path& file_name, const image& picture,
+                       format16 format) noexcept {
+    return detail::save16_named(file_name.c_str(), picture.pixels, picture.width, picture.height,
+                                picture.stride, picture.layout, picture.resolution, format);
 }
 
 /*
@@ -599,40 +972,86 @@ inline bmp_status save(const std::filesystem::path& file_name, const image& pict
 inline bmp_status encode(std::span<const std::uint8_t> pixels, std::int32_t width,
                          std::int32_t height, std::int32_t stride, pixel_layout layout,
                          std::int32_t dots_per_inch, std::vector<std::uint8_t>& bytes) noexcept {
-    if (!detail::rows_inside(pixels, width, height, stride, layout)) {
+    if (!detail::rows_inside(pixels, width, height, stride, layout,
+                             detail::zero_stride_of(layout))) {
         return BMP_ERR_FILE;
     }
-    const auto save_into = [&](std::uint8_t* out, std::size_t capacity,
-                               std::size_t* size) noexcept {
-        if (detail::saved_by_save_bmp(layout)) {
-            return save_bmp_mem(out, capacity, size, pixels.data(), width, height, dots_per_inch,
-                                detail::saved_depth(layout), stride);
-        }
-        return save_BMP_image_mem(out, capacity, size, pixels.data(), width, height, dots_per_inch,
-                                  detail::converted_layout(layout), stride);
-    };
-    std::size_t byte_count = 0;
-    // A BMP file is never empty: with no room, the size comes back with -4,
-    // unless the image is refused.
-    const bmp_status asked = save_into(nullptr, 0, &byte_count);
-    if (asked != BMP_ERR_CAPACITY) {
-        return asked;
-    }
-    std::vector<std::uint8_t> encoded;
-    if (!detail::allocate(encoded, byte_count)) {
-        return BMP_ERR_FILE;
-    }
-    const bmp_status written = save_into(encoded.data(), encoded.size(), &byte_count);
-    if (written != BMP_OK) {
-        return written;
-    }
-    bytes = std::move(encoded);
-    return BMP_OK;
+    return detail::encode_with(
+        [&](std::uint8_t* out, std::size_t capacity, std::size_t* size) noexcept {
+            if (detail::saved_by_save_bmp(layout)) {
+                return save_bmp_mem(out, capacity, size, pixels.data(), width, height,
+                                    dots_per_inch, detail::saved_depth(layout), stride);
+            }
+            return save_BMP_image_mem(out, capacity, size, pixels.data(), width, height,
+                                      dots_per_inch, detail::converted_layout(layout), stride);
+        },
+        bytes);
 }
 
+/* Since 1.3: the bytes the save of indices writes, through
+ * save_BMP_indexed_mem, as encode above. */
+inline bmp_status encode(std::span<const std::uint8_t> indices, std::int32_t width,
+                         std::int32_t height, std::int32_t stride,
+                         std::span<const palette_entry> palette, std::int32_t dots_per_inch,
+                         indexed_format format, std::vector<std::uint8_t>& bytes) noexcept {
+    if (!detail::rows_inside(indices, width, height, stride, pixel_layout::index,
+                             detail::zero_stride::tight_rows)) {
+        return BMP_ERR_FILE;
+    }
+    const std::int32_t entries = detail::palette_count(palette);
+    return detail::encode_with(
+        [&](std::uint8_t* out, std::size_t capacity, std::size_t* size) noexcept {
+            return save_BMP_indexed_mem(out, capacity, size, indices.data(), width, height,
+                                        dots_per_inch, stride, detail::palette_bytes(palette),
+                                        entries, detail::indexed_depth(format, entries),
+                                        detail::indexed_compression(format));
+        },
+        bytes);
+}
+
+/* Since 1.3: the bytes the 16-bit save writes, through save_BMP_image16_mem,
+ * as encode above. */
+inline bmp_status encode(std::span<const std::uint8_t> pixels, std::int32_t width,
+                         std::int32_t height, std::int32_t stride, pixel_layout layout,
+                         std::int32_t dots_per_inch, format16 format,
+                         std::vector<std::uint8_t>& bytes) noexcept {
+    if (!detail::rows_inside(pixels, width, height, stride, layout,
+                             detail::zero_stride::tight_rows)) {
+        return BMP_ERR_FILE;
+    }
+    return detail::encode_with(
+        [&](std::uint8_t* out, std::size_t capacity, std::size_t* size) noexcept {
+            return save_BMP_image16_mem(out, capacity, size, pixels.data(), width, height,
+                                        dots_per_inch, detail::converted_layout(layout), stride,
+                                        static_cast<std::int32_t>(format));
+        },
+        bytes);
+}
+
+/* Since 1.3: an index image in `format`; -1 for an image in another layout. */
+inline bmp_status encode(const image& picture, indexed_format format,
+                         std::vector<std::uint8_t>& bytes) noexcept {
+    if (picture.layout != pixel_layout::index) {
+        return BMP_ERR_FILE;
+    }
+    return encode(picture.pixels, picture.width, picture.height, picture.stride, picture.palette,
+                  picture.resolution, format, bytes);
+}
+
+/* The bytes save(name, picture) writes: an index image as indexed_format{}. */
 inline bmp_status encode(const image& picture, std::vector<std::uint8_t>& bytes) noexcept {
+    if (picture.layout == pixel_layout::index) {
+        return encode(picture, indexed_format{}, bytes);
+    }
     return encode(picture.pixels, picture.width, picture.height, picture.stride, picture.layout,
                   picture.resolution, bytes);
+}
+
+/* Since 1.3: an image in a colour layout as a 16-bit file in `format`. */
+inline bmp_status encode(const image& picture, format16 format,
+                         std::vector<std::uint8_t>& bytes) noexcept {
+    return encode(picture.pixels, picture.width, picture.height, picture.stride, picture.layout,
+                  picture.resolution, format, bytes);
 }
 
 }  // namespace tavbmp

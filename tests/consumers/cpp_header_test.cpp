@@ -2,7 +2,10 @@
 // allocation, and the cases it passes through as the C entry points give them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -278,6 +281,9 @@ TEST(CppHeader, PassesTheEntryPointsCodesThrough) {
     EXPECT_EQ(tavbmp::load(truncated.c_str(), picture, pixel_layout::bgra), BMP_ERR_READ);
     EXPECT_EQ(tavbmp::decode(read_whole_file(truncated), picture, pixel_layout::bgra),
               BMP_ERR_READ);
+    // Indices: a file without a palette has none (read_BMP_image's -3).
+    EXPECT_EQ(tavbmp::load(missing.c_str(), picture, pixel_layout::index), BMP_ERR_FILE);
+    EXPECT_EQ(tavbmp::load(truncated.c_str(), picture, pixel_layout::index), BMP_ERR_FORMAT);
 
     EXPECT_EQ(picture.width, 77);
     EXPECT_TRUE(picture.pixels.empty());
@@ -292,6 +298,7 @@ void expect_same_image(const tavbmp::image& got, const tavbmp::image& want) {
     EXPECT_EQ(got.stride, want.stride);
     EXPECT_EQ(got.layout, want.layout);
     EXPECT_EQ(got.pixels, want.pixels);
+    EXPECT_EQ(got.palette, want.palette);
 }
 
 // encode gives the bytes save writes, from a span and from an image; decode
@@ -665,122 +672,206 @@ TEST(CppHeader, DecodesEveryBmpSuiteFileAsLoadLoadsIt) {
     EXPECT_EQ(good_files, 27);
 }
 
-// A file that another program rewrites right after each header query, with
-// the next of `changes` while there are any (nullopt removes it). load's loop
-// takes any source with these calls (a file by narrow or wide name, bytes in
-// memory); this one runs it through the real entry points of both readers on
-// a real file, with every time the change that a real race makes only by
-// chance.
+// 8 bits, 4 entries whose colours differ with the size (so files of
+// different sizes have different palettes), indices (x + 2y) % 4.
+bytes palette_file(std::int32_t width, std::int32_t height) {
+    bmp_builder file = image(width, height, 8);
+    const auto tint = static_cast<std::uint8_t>(width * height);
+    file.palette = palette_of({{tint, 0, 0}, {0, tint, 0}, {0, 0, tint}, {tint, tint, tint}});
+    file.colours_used = 4;
+    const auto row_bytes = static_cast<std::size_t>(4 * ((width + 3) / 4));
+    file.pixels.resize(row_bytes * static_cast<std::size_t>(height));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            // Rows are stored bottom-up.
+            file.pixels[static_cast<std::size_t>(height - 1 - y) * row_bytes +
+                        static_cast<std::size_t>(x)] = static_cast<std::uint8_t>((x + 2 * y) % 4);
+        }
+    }
+    return file.build();
+}
+
+// A file that another program rewrites right after each header query (or
+// each read of the pixels), with the next of `changes` while there are any
+// (nullopt removes it). load's loop takes any source with these calls (a file
+// by narrow or wide name, bytes in memory); this one runs it through the real
+// entry points of every reader on a real file, with every time the change
+// that a real race makes only by chance.
 struct file_changing_after_query {
     std::string path;
     std::vector<std::optional<bytes>> changes;
+    bool after_pixels = false;
     mutable std::size_t queries = 0;
     mutable std::size_t loads = 0;
 
     tavbmp::detail::named_file<char> file() const { return {path.c_str()}; }
-    bmp_status header(bmp_info* info) const { return changed_after(file().header(info)); }
-    bmp_status image_header(bmp_info* info) const {
-        return changed_after(file().image_header(info));
-    }
+    bmp_status header(bmp_info* info) const { return queried(file().header(info)); }
+    bmp_status image_header(bmp_info* info) const { return queried(file().image_header(info)); }
     bmp_status load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
                     std::int32_t* height) const {
-        ++loads;
-        return file().load(pixels, capacity, width, height);
+        return loaded(file().load(pixels, capacity, width, height));
     }
     bmp_status image_load(std::uint8_t* pixels, std::size_t capacity, std::int32_t* width,
                           std::int32_t* height, std::int32_t layout) const {
-        ++loads;
-        return file().image_load(pixels, capacity, width, height, layout);
+        return loaded(file().image_load(pixels, capacity, width, height, layout));
     }
+    bmp_status describe(bmp_description* description) const { return file().describe(description); }
 
-    bmp_status changed_after(bmp_status status) const {
-        if (queries < changes.size()) {
-            const std::optional<bytes>& change = changes[queries];
-            if (change) {
-                std::ofstream(path, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(change->data()),
-                           static_cast<std::streamsize>(change->size()));
-            } else {
-                std::filesystem::remove(path);
-            }
+    bmp_status queried(bmp_status status) const {
+        if (!after_pixels) {
+            change(queries);
         }
         ++queries;
         return status;
     }
+    bmp_status loaded(bmp_status status) const {
+        if (after_pixels) {
+            change(loads);
+        }
+        ++loads;
+        return status;
+    }
+    void change(std::size_t made_before) const {
+        if (made_before >= changes.size()) {
+            return;
+        }
+        const std::optional<bytes>& change = changes[made_before];
+        if (change) {
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(change->data()),
+                       static_cast<std::streamsize>(change->size()));
+        } else {
+            std::filesystem::remove(path);
+        }
+    }
 };
+
+struct changing_case {
+    const char* name;
+    bytes first;
+    std::vector<std::optional<bytes>> changes;
+    bmp_status status;
+    std::size_t attempts;
+};
+
+// Loads through `how` from a file that changes as each case says, after each
+// header query or after each read of the pixels.
+template <class reading>
+void expect_loads_of_changing_files(const reading& how, const std::vector<changing_case>& cases,
+                                    bool after_pixels) {
+    scratch_dir dir;
+    for (const changing_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const file_changing_after_query source{dir.write("changing.bmp", c.first), c.changes,
+                                               after_pixels};
+        tavbmp::image picture;
+        picture.width = 77;
+        testing::internal::CaptureStdout();  // the line a removed file prints
+        EXPECT_EQ(tavbmp::detail::load_image(source, how, picture), c.status);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(source.queries, c.attempts);
+        EXPECT_EQ(source.loads, c.attempts);
+        if (c.status != BMP_OK) {
+            EXPECT_EQ(picture.width, 77);
+            EXPECT_TRUE(picture.pixels.empty());
+            continue;
+        }
+        // The file no longer changes: what a load gives now.
+        tavbmp::image settled;
+        ASSERT_EQ(tavbmp::detail::load_image(source.file(), how, settled), BMP_OK);
+        expect_same_image(picture, settled);
+    }
+}
 
 // A file that grew (-4) or holds another width or height after the header was
 // read is read again, three times in all; then the last attempt's code comes
-// back. Other failures come back at once. The same for both readers.
+// back. Other failures come back at once. The same for every reader.
 TEST(CppHeader, LoadReadsAgainAFileThatChangedBetweenHeaderAndPixels) {
-    const struct {
-        const char* name;
-        bytes first;
-        std::vector<std::optional<bytes>> changes;
-        bmp_status status;
-        std::size_t attempts;
-    } cases[] = {
-        {"grew once", colour_file(2, 2), {colour_file(3, 3)}, BMP_OK, 2},
-        {"grew twice: the last attempt loads it",
-         colour_file(2, 2),
-         {colour_file(3, 3), colour_file(4, 4)},
-         BMP_OK,
-         3},
-        {"grew every time",
-         colour_file(2, 2),
-         {colour_file(3, 3), colour_file(4, 4), colour_file(5, 5)},
-         BMP_ERR_CAPACITY,
-         3},
-        // 2 x 3 needs 24 bytes of the 48 a 4 x 4 image takes (18 of 48 in rgb),
-        // so it loads.
-        {"another shape in fewer bytes once", colour_file(4, 4), {colour_file(2, 3)}, BMP_OK, 2},
-        {"another shape every time",
-         colour_file(4, 4),
-         {colour_file(2, 3), colour_file(3, 2), colour_file(2, 2)},
-         BMP_ERR_FORMAT,
-         3},
-        {"removed", colour_file(2, 2), {std::nullopt}, BMP_ERR_FILE, 1},
+    const auto cases_of = [](bytes (*file)(std::int32_t, std::int32_t)) {
+        return std::vector<changing_case>{
+            {"grew once", file(2, 2), {file(3, 3)}, BMP_OK, 2},
+            {"grew twice: the last attempt loads it",
+             file(2, 2),
+             {file(3, 3), file(4, 4)},
+             BMP_OK,
+             3},
+            {"grew every time",
+             file(2, 2),
+             {file(3, 3), file(4, 4), file(5, 5)},
+             BMP_ERR_CAPACITY,
+             3},
+            // 2 x 3 needs 24 bytes of the 48 a 4 x 4 image takes (18 of 48 in
+            // rgb, 6 of 16 in index), so it loads.
+            {"another shape in fewer bytes once", file(4, 4), {file(2, 3)}, BMP_OK, 2},
+            {"another shape every time",
+             file(4, 4),
+             {file(2, 3), file(3, 2), file(2, 2)},
+             BMP_ERR_FORMAT,
+             3},
+            {"removed", file(2, 2), {std::nullopt}, BMP_ERR_FILE, 1},
+        };
     };
-    scratch_dir dir;
-    const auto run = [&](const auto& how, const std::string& reader) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(reader + ": " + c.name);
-            const file_changing_after_query source{dir.write("changing.bmp", c.first), c.changes};
-            tavbmp::image picture;
-            picture.width = 77;
-            testing::internal::CaptureStdout();  // the line a removed file prints
-            EXPECT_EQ(tavbmp::detail::load_image(source, how, picture), c.status);
-            testing::internal::GetCapturedStdout();
-            EXPECT_EQ(source.queries, c.attempts);
-            EXPECT_EQ(source.loads, c.attempts);
-            if (c.status != BMP_OK) {
-                EXPECT_EQ(picture.width, 77);
-                EXPECT_TRUE(picture.pixels.empty());
-                continue;
-            }
-            // The file no longer changes: what a load gives now.
-            tavbmp::image settled;
-            ASSERT_EQ(tavbmp::detail::load_image(source.file(), how, settled), BMP_OK);
-            expect_same_image(picture, settled);
-        }
-    };
-    run(tavbmp::detail::classic_reading{}, "classic reader");
-    run(tavbmp::detail::converting_reading{pixel_layout::rgb}, "converting reader, rgb");
+    {
+        SCOPED_TRACE("classic reader");
+        expect_loads_of_changing_files(tavbmp::detail::classic_reading{}, cases_of(colour_file),
+                                       false);
+    }
+    {
+        SCOPED_TRACE("converting reader, rgb");
+        expect_loads_of_changing_files(tavbmp::detail::converting_reading{pixel_layout::rgb},
+                                       cases_of(colour_file), false);
+    }
+    {
+        SCOPED_TRACE("indices");
+        expect_loads_of_changing_files(tavbmp::detail::indexed_reading{}, cases_of(palette_file),
+                                       false);
+    }
+}
+
+// The palette is read after the indices: a file of another shape in its place
+// by then is read again (its palette is not the indices'), and a file removed
+// by then gives read_BMP_description's -1.
+TEST(CppHeader, LoadOfIndicesReadsAgainAFileThatChangedBeforeItsPalette) {
+    expect_loads_of_changing_files(
+        tavbmp::detail::indexed_reading{},
+        {
+            {"another shape once", palette_file(2, 2), {palette_file(3, 3)}, BMP_OK, 2},
+            {"another shape every time",
+             palette_file(2, 2),
+             {palette_file(3, 3), palette_file(4, 4), palette_file(2, 3)},
+             BMP_ERR_FORMAT,
+             3},
+            {"removed", palette_file(2, 2), {std::nullopt}, BMP_ERR_FILE, 1},
+        },
+        true);
 }
 
 // A string literal, a std::string, a path and a wide literal each pick one
 // overload: none is ambiguous.
 template <class name>
 concept names_a_file = requires(const name& file, tavbmp::image& picture,
-                                tavbmp::header_fields& fields) {
+                                tavbmp::header_fields& fields, bmp_description& description) {
     tavbmp::query(file, fields);
+    tavbmp::describe(file, description);
     tavbmp::load(file, picture);
     tavbmp::load(file, picture, pixel_layout::rgba);
     tavbmp::save(file, std::as_const(picture));
+    tavbmp::save(file, std::as_const(picture), tavbmp::indexed_format{});
+    tavbmp::save(file, std::as_const(picture), tavbmp::format16::rgb565);
     tavbmp::save(file, picture.pixels, 1, 1, 4, pixel_layout::bgr, 72);
+    tavbmp::save(file, picture.pixels, 1, 1, 4, picture.palette, 72, tavbmp::indexed_format{});
+    tavbmp::save(file, picture.pixels, 1, 1, 4, pixel_layout::bgr, 72, tavbmp::format16::rgb555);
 };
 static_assert(names_a_file<char[6]> && names_a_file<const char*> && names_a_file<std::string> &&
               names_a_file<std::filesystem::path> && names_a_file<wchar_t[6]>);
+
+// The bytes of a file in memory are never taken for a name.
+template <class content>
+concept describes_bytes = requires(const content& bytes, bmp_description& description) {
+    tavbmp::describe(bytes, description);
+    tavbmp::describe(std::span(bytes), description);
+};
+static_assert(describes_bytes<bytes> && describes_bytes<std::array<std::uint8_t, 4>>);
 
 // Names beyond ASCII, as a std::filesystem::path: UTF-8 bytes on Linux, UTF-16
 // through the W entry points on Windows. A file the face saves is read back by
@@ -824,6 +915,19 @@ TEST(CppHeader, PathsReachTheFileUnderItsOwnName) {
     EXPECT_EQ(rgba_loaded.depth, 32);
     EXPECT_EQ(rgba_loaded.pixels, rgba.pixels);
 
+    // Indices with their palette, 16 bits and the description by the same name.
+    tavbmp::image indexed;
+    ASSERT_EQ(tavbmp::decode(palette_file(3, 2), indexed, pixel_layout::index), BMP_OK);
+    ASSERT_EQ(tavbmp::save(file, indexed), BMP_OK);
+    tavbmp::image indexed_loaded;
+    ASSERT_EQ(tavbmp::load(file, indexed_loaded, pixel_layout::index), BMP_OK);
+    EXPECT_EQ(indexed_loaded.pixels, indexed.pixels);
+    EXPECT_EQ(indexed_loaded.palette, indexed.palette);
+    ASSERT_EQ(tavbmp::save(file, rgba, tavbmp::format16::rgb565), BMP_OK);
+    bmp_description description{};
+    ASSERT_EQ(tavbmp::describe(file, description), BMP_OK);
+    EXPECT_EQ(description.bits_per_pixel, 16);
+
     // The folder lists the name as it was given.
     std::vector<std::filesystem::path> listed;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -840,6 +944,461 @@ TEST(CppHeader, PathsReachTheFileUnderItsOwnName) {
 
     // A std::string goes through the same overload; a missing file is -1.
     EXPECT_EQ(tavbmp::load(dir.path("missing.bmp"), loaded), BMP_ERR_FILE);
+}
+
+// The entries of a palette from (blue, green, red) triples.
+std::vector<tavbmp::palette_entry> entries_of(
+    std::initializer_list<std::array<std::uint8_t, 3>> colours) {
+    std::vector<tavbmp::palette_entry> entries;
+    for (const auto& colour : colours) {
+        entries.push_back({colour[0], colour[1], colour[2], 0});
+    }
+    return entries;
+}
+
+// A palette file of each kind, from a file and from its bytes: one byte a
+// pixel, the index as stored (one past the palette too), tight rows, a
+// positive height, the file's depth, and the entries the file supplies.
+TEST(CppHeader, LoadsTheIndicesAndThePaletteOfAPaletteFile) {
+    bmp_builder past_palette = image(3, 2, 8);
+    past_palette.palette = palette_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
+    past_palette.colours_used = 3;
+    past_palette.pixels = padded_rows({{2, 0, 1}, {0, 1, 5}}, 4);
+    bmp_builder top_down_4 = image(3, -2, 4);
+    top_down_4.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
+    top_down_4.colours_used = 2;
+    top_down_4.pixels = padded_rows({{0x10, 0x10}, {0x01, 0x10}}, 4);  // top row first
+    bmp_builder mono = image(9, 2, 1);
+    mono.palette = palette_of({{0, 0, 0}, {255, 255, 255}});
+    mono.pixels = padded_rows({{0xFF, 0x80}, {0x55, 0x00}}, 4);
+    bmp_builder os2 = image(3, 1, 1);
+    os2.os2_core = true;
+    os2.palette = {0, 0, 255, 255, 0, 0};  // 3 bytes an entry
+    os2.pixels = {0xA0, 0, 0, 0};
+    const struct {
+        const char* name;
+        bytes content;
+        std::int32_t width, height, depth;
+        bytes indices;  // top row first
+        std::vector<tavbmp::palette_entry> palette;
+    } files[] = {
+        {"8 bits, an index past the 3 entries",
+         past_palette.build(),
+         3,
+         2,
+         8,
+         {0, 1, 5, 2, 0, 1},
+         entries_of({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}})},
+        {"4 bits, top-down",
+         top_down_4.build(),
+         3,
+         2,
+         4,
+         {1, 0, 1, 0, 1, 1},
+         entries_of({{0, 0, 0}, {255, 255, 255}})},
+        {"1 bit",
+         mono.build(),
+         9,
+         2,
+         1,
+         {0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+         entries_of({{0, 0, 0}, {255, 255, 255}})},
+        {"RLE8, a pixel its codes skip",
+         rle8_file(),
+         3,
+         2,
+         8,
+         {0, 1, 2, 1, 1, 0},
+         entries_of({{10, 20, 30}, {40, 50, 60}, {70, 80, 90}})},
+        {"OS/2 1.x, entries of 3 bytes",
+         os2.build(),
+         3,
+         1,
+         1,
+         {1, 0, 1},
+         entries_of({{0, 0, 255}, {255, 0, 0}})},
+    };
+    scratch_dir dir;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.write("indexed.bmp", f.content);
+        tavbmp::image loaded;
+        ASSERT_EQ(tavbmp::load(path.c_str(), loaded, pixel_layout::index), BMP_OK);
+        EXPECT_EQ(loaded.width, f.width);
+        EXPECT_EQ(loaded.height, f.height);
+        EXPECT_EQ(loaded.depth, f.depth);
+        EXPECT_EQ(loaded.stride, f.width);
+        EXPECT_EQ(loaded.layout, pixel_layout::index);
+        EXPECT_EQ(loaded.pixels, f.indices);
+        EXPECT_EQ(loaded.palette, f.palette);
+        tavbmp::image decoded;
+        ASSERT_EQ(tavbmp::decode(f.content, decoded, pixel_layout::index), BMP_OK);
+        expect_same_image(decoded, loaded);
+    }
+}
+
+// describe gives read_BMP_description's fields, the same from a name and from
+// the bytes; it sets the size itself, and leaves the caller's description as
+// it was when the C function refuses.
+TEST(CppHeader, DescribesAFileByNameAndByItsBytes) {
+    const struct {
+        const char* name;
+        bytes content;
+        std::int32_t height, top_down, depth, compression, header_size, entries;
+        std::array<std::uint32_t, 4> masks;
+        std::int32_t has_alpha;
+    } files[] = {
+        {"32 bits, masks in a 56-byte header",
+         alpha_file(),
+         2,
+         0,
+         32,
+         3,
+         56,
+         0,
+         {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+         1},
+        {"24 bits, top-down", top_down_file(), 2, 1, 24, 0, 40, 0, {0xFF0000, 0xFF00, 0xFF, 0}, 0},
+        {"RLE8", rle8_file(), 2, 0, 8, 1, 40, 3, {0, 0, 0, 0}, 0},
+    };
+    scratch_dir dir;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        bmp_description from_name{};
+        ASSERT_EQ(tavbmp::describe(dir.write("described.bmp", f.content).c_str(), from_name),
+                  BMP_OK);
+        bmp_description from_bytes{};
+        ASSERT_EQ(tavbmp::describe(f.content, from_bytes), BMP_OK);
+        EXPECT_EQ(std::memcmp(&from_name, &from_bytes, sizeof(bmp_description)), 0);
+        EXPECT_EQ(from_name.size, static_cast<std::int32_t>(sizeof(bmp_description)));
+        EXPECT_EQ(from_name.height, f.height);
+        EXPECT_EQ(from_name.top_down, f.top_down);
+        EXPECT_EQ(from_name.bits_per_pixel, f.depth);
+        EXPECT_EQ(from_name.compression, f.compression);
+        EXPECT_EQ(from_name.info_header_size, f.header_size);
+        EXPECT_EQ(from_name.palette_entries, f.entries);
+        EXPECT_EQ(std::to_array(from_name.masks), f.masks);
+        EXPECT_EQ(from_name.has_alpha, f.has_alpha);
+    }
+
+    bmp_builder not_bmp;
+    not_bmp.signature[0] = 'M';
+    bmp_description untouched{};
+    untouched.width = 77;
+    bmp_description description = untouched;
+    EXPECT_EQ(tavbmp::describe(dir.path("missing.bmp").c_str(), description), BMP_ERR_FILE);
+    EXPECT_EQ(tavbmp::describe(dir.write("wrong.bmp", not_bmp.build()).c_str(), description),
+              BMP_ERR_FORMAT);
+    EXPECT_EQ(tavbmp::describe(not_bmp.build(), description), BMP_ERR_FORMAT);
+    EXPECT_EQ(tavbmp::describe(bytes{}, description), BMP_ERR_FORMAT);
+    EXPECT_EQ(std::memcmp(&description, &untouched, sizeof(bmp_description)), 0);
+}
+
+// The file an index image is saved as: the depth and coding the format names,
+// or with none the smallest depth of 1, 4 and 8 (4 and 8 run-length coded)
+// that holds the palette; exactly the palette's entries. From a span with
+// rows wider than their pixels, from the image decoded back (which holds every
+// index and entry), by name and in memory: the same bytes.
+TEST(CppHeader, SavesIndicesAtTheDepthAndCodingTheFormatNames) {
+    const struct {
+        std::int32_t entries;
+        tavbmp::indexed_format format;
+        std::int32_t depth, compression;  // as the file states them
+    } cases[] = {
+        {2, {}, 1, 0},         {3, {}, 4, 0},        {16, {}, 4, 0},        {17, {}, 8, 0},
+        {256, {}, 8, 0},       {2, {0, true}, 4, 2}, {16, {0, true}, 4, 2}, {17, {0, true}, 8, 1},
+        {3, {2, false}, 2, 0}, {3, {8, true}, 8, 1}, {2, {8, false}, 8, 0},
+    };
+    const std::int32_t width = 13;  // odd, and runs of 6 and single pixels
+    const std::int32_t height = 3;
+    const std::int32_t stride = width + 3;
+    scratch_dir dir;
+    const std::string file = dir.path("indexed.bmp");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries, " +
+                     std::to_string(c.format.bits_per_pixel) + " bits" +
+                     (c.format.run_length ? ", RLE" : ""));
+        std::vector<tavbmp::palette_entry> palette;
+        for (std::int32_t k = 0; k < c.entries; ++k) {
+            palette.push_back({pattern(k, 0), pattern(k, 1), pattern(k, 2), 0});
+        }
+        bytes indices(static_cast<std::size_t>(stride * (height - 1) + width), 0xEE);
+        bytes tight;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::int32_t index = x < 6 ? y % c.entries : (x * 7 + y * 3) % c.entries;
+                indices[static_cast<std::size_t>(y * stride + x)] =
+                    static_cast<std::uint8_t>(index);
+                tight.push_back(static_cast<std::uint8_t>(index));
+            }
+        }
+        std::vector<std::uint8_t> encoded;
+        ASSERT_EQ(tavbmp::encode(indices, width, height, stride, palette, 254, c.format, encoded),
+                  BMP_OK);
+        ASSERT_EQ(
+            tavbmp::save(file.c_str(), indices, width, height, stride, palette, 254, c.format),
+            BMP_OK);
+        EXPECT_EQ(read_whole_file(file), encoded);
+
+        bmp_description description{};
+        ASSERT_EQ(tavbmp::describe(encoded, description), BMP_OK);
+        EXPECT_EQ(description.bits_per_pixel, c.depth);
+        EXPECT_EQ(description.compression, c.compression);
+        EXPECT_EQ(description.palette_entries, c.entries);
+        tavbmp::image decoded;
+        ASSERT_EQ(tavbmp::decode(encoded, decoded, pixel_layout::index), BMP_OK);
+        EXPECT_EQ(decoded.pixels, tight);
+        EXPECT_EQ(decoded.palette, palette);
+        EXPECT_EQ(decoded.depth, c.depth);
+
+        // The image form, at the image's own stride and resolution.
+        std::vector<std::uint8_t> encoded_again;
+        ASSERT_EQ(tavbmp::encode(decoded, c.format, encoded_again), BMP_OK);
+        EXPECT_EQ(encoded_again, encoded);
+        ASSERT_EQ(tavbmp::save(file.c_str(), decoded, c.format), BMP_OK);
+        EXPECT_EQ(read_whole_file(file), encoded);
+        if (c.format.bits_per_pixel == 0 && !c.format.run_length) {
+            // With no format, as save and encode take any image.
+            ASSERT_EQ(tavbmp::encode(decoded, encoded_again), BMP_OK);
+            EXPECT_EQ(encoded_again, encoded);
+            ASSERT_EQ(tavbmp::save(file.c_str(), decoded), BMP_OK);
+            EXPECT_EQ(read_whole_file(file), encoded);
+        }
+    }
+}
+
+// A channel value saved in `bits` bits, then read back to 8: rounded both ways.
+std::uint8_t through_bits(std::uint8_t value, int bits) {
+    const int most = (1 << bits) - 1;
+    const int kept = (2 * value * most + 255) / (2 * 255);
+    return static_cast<std::uint8_t>((2 * kept * 255 + most) / (2 * most));
+}
+
+// Code written for 1.2 initialises an image by its first seven fields: the
+// palette after them keeps it compiling without a warning (this file is built
+// with -Werror=missing-field-initializers).
+static_assert(std::is_aggregate_v<tavbmp::image>);
+const tavbmp::image gray_image_of_1_2 = {2, 1, 8, 72, 2, pixel_layout::gray, {0, 255}};
+
+// Every colour layout saved at 16 bits in both formats, from rows wider than
+// their pixels and from tight ones (a stride of 0 is tight rows here in every
+// layout): the file's fields, and each channel read back as the rounding to
+// 5 or 6 bits leaves it.
+TEST(CppHeader, SavesEachColourLayoutAt16Bits) {
+    const std::int32_t width = 5;
+    const std::int32_t height = 3;
+    const struct {
+        tavbmp::format16 format;
+        std::int32_t compression, green_bits;
+        std::array<std::uint32_t, 4> masks;
+    } formats[] = {
+        {tavbmp::format16::rgb565, 3, 6, {0xF800, 0x07E0, 0x001F, 0}},
+        {tavbmp::format16::rgb555, 0, 5, {0x7C00, 0x03E0, 0x001F, 0}},
+    };
+    scratch_dir dir;
+    const std::string file = dir.path("sixteen.bmp");
+    for (const auto& f : formats) {
+        for (const layout_with_bytes& c : converted_layouts) {
+            const std::int32_t row_bytes = width * c.pixel_bytes;
+            for (const std::int32_t stride : {row_bytes + 3, 0}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(16 - f.green_bits) +
+                             " bits of green, stride " + std::to_string(stride));
+                const bytes source = patterned(row_bytes, height, stride);
+                std::vector<std::uint8_t> encoded;
+                ASSERT_EQ(
+                    tavbmp::encode(source, width, height, stride, c.layout, 72, f.format, encoded),
+                    BMP_OK);
+                ASSERT_EQ(tavbmp::save(file.c_str(), source, width, height, stride, c.layout, 72,
+                                       f.format),
+                          BMP_OK);
+                EXPECT_EQ(read_whole_file(file), encoded);
+                const tavbmp::image picture{width, height, 0, 72, stride, c.layout, source};
+                std::vector<std::uint8_t> encoded_again;
+                ASSERT_EQ(tavbmp::encode(picture, f.format, encoded_again), BMP_OK);
+                EXPECT_EQ(encoded_again, encoded);
+                ASSERT_EQ(tavbmp::save(file.c_str(), picture, f.format), BMP_OK);
+                EXPECT_EQ(read_whole_file(file), encoded);
+
+                bmp_description description{};
+                ASSERT_EQ(tavbmp::describe(encoded, description), BMP_OK);
+                EXPECT_EQ(description.bits_per_pixel, 16);
+                EXPECT_EQ(description.compression, f.compression);
+                EXPECT_EQ(std::to_array(description.masks), f.masks);
+                tavbmp::image decoded;
+                ASSERT_EQ(tavbmp::decode(encoded, decoded, pixel_layout::rgb), BMP_OK);
+                const bytes tight = patterned(row_bytes, height, 0);
+                bytes want;
+                for (std::size_t k = 0; k < tight.size(); k += c.pixel_bytes) {
+                    const std::uint8_t* p = tight.data() + k;
+                    std::array<std::uint8_t, 3> rgb{p[0], p[0], p[0]};  // gray
+                    if (c.layout == pixel_layout::bgr || c.layout == pixel_layout::bgra) {
+                        rgb = {p[2], p[1], p[0]};
+                    } else if (c.layout != pixel_layout::gray) {
+                        rgb = {p[0], p[1], p[2]};
+                    }
+                    want.insert(want.end(),
+                                {through_bits(rgb[0], 5), through_bits(rgb[1], f.green_bits),
+                                 through_bits(rgb[2], 5)});
+                }
+                EXPECT_EQ(decoded.pixels, want);
+            }
+        }
+    }
+    // An image initialised as 1.2's code does.
+    std::vector<std::uint8_t> from_image;
+    std::vector<std::uint8_t> from_span;
+    ASSERT_EQ(tavbmp::encode(gray_image_of_1_2, tavbmp::format16::rgb565, from_image), BMP_OK);
+    ASSERT_EQ(tavbmp::encode(gray_image_of_1_2.pixels, 2, 1, 2, pixel_layout::gray, 72,
+                             tavbmp::format16::rgb565, from_span),
+              BMP_OK);
+    EXPECT_EQ(from_image, from_span);
+}
+
+// What the savers of indices and of 16 bits refuse, or what would make them
+// read outside the caller's bytes: -1, no file created, and encode leaves the
+// caller's bytes as they were.
+TEST(CppHeader, RefusesIndicesAnd16BitImagesItCannotSave) {
+    scratch_dir dir;
+    const std::string file = dir.path("refused.bmp");
+    const auto expect_refused = [&](const auto& save, const auto& encode) {
+        EXPECT_EQ(save(file.c_str()), BMP_ERR_FILE);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        std::vector<std::uint8_t> encoded{1, 2, 3};
+        EXPECT_EQ(encode(encoded), BMP_ERR_FILE);
+        EXPECT_EQ(encoded, (std::vector<std::uint8_t>{1, 2, 3}));
+    };
+    const struct {
+        const char* name;
+        std::size_t span_bytes;
+        std::uint8_t index;  // every pixel's
+        std::int32_t width, height, stride, entries;
+        tavbmp::indexed_format format;
+    } indexed[] = {
+        {"one byte short of the last row", 8 + 5 - 1, 1, 5, 2, 8, 4, {}},
+        {"a stride of 0 is tight rows, one byte short", 2 * 5 - 1, 1, 5, 2, 0, 4, {}},
+        {"a negative stride would read before the span", 64, 1, 5, 2, -8, 4, {}},
+        {"an index past the palette", 64, 4, 5, 2, 8, 4, {}},
+        {"no palette", 64, 0, 5, 2, 8, 0, {}},
+        {"17 entries at 4 bits", 64, 1, 5, 2, 8, 17, {4, false}},
+        {"257 entries", 64, 1, 5, 2, 8, 257, {}},
+        {"run-length coding at 1 bit", 64, 1, 5, 2, 8, 2, {1, true}},
+        {"3 bits", 64, 1, 5, 2, 8, 4, {3, false}},
+        {"negative width", 64, 1, -5, 2, 8, 4, {}},
+    };
+    for (const auto& c : indexed) {
+        SCOPED_TRACE(c.name);
+        const bytes indices(c.span_bytes, c.index);
+        const std::vector<tavbmp::palette_entry> palette(static_cast<std::size_t>(c.entries));
+        expect_refused(
+            [&](const char* name) {
+                return tavbmp::save(name, indices, c.width, c.height, c.stride, palette, 72,
+                                    c.format);
+            },
+            [&](std::vector<std::uint8_t>& encoded) {
+                return tavbmp::encode(indices, c.width, c.height, c.stride, palette, 72, c.format,
+                                      encoded);
+            });
+    }
+    {
+        SCOPED_TRACE("an image in another layout is not taken for indices");
+        const tavbmp::image gray{2, 1, 8, 72, 2, pixel_layout::gray, {0, 1}, {{}, {}}};
+        expect_refused(
+            [&](const char* name) { return tavbmp::save(name, gray, tavbmp::indexed_format{}); },
+            [&](std::vector<std::uint8_t>& encoded) {
+                return tavbmp::encode(gray, tavbmp::indexed_format{}, encoded);
+            });
+    }
+
+    const struct {
+        const char* name;
+        std::size_t span_bytes;
+        std::int32_t width, height, stride;
+        pixel_layout layout;
+        tavbmp::format16 format;
+    } sixteen[] = {
+        {"gray: a stride of 0 is tight rows, not the first row again", 5, 5, 3, 0,
+         pixel_layout::gray, tavbmp::format16::rgb565},
+        {"bgr: a stride of 0 is tight rows, one byte short", 2 * 15 - 1, 5, 2, 0, pixel_layout::bgr,
+         tavbmp::format16::rgb555},
+        {"rgba: one byte short of the last row", 24 + 20 - 1, 5, 2, 24, pixel_layout::rgba,
+         tavbmp::format16::rgb565},
+        {"a negative stride would read before the span", 64, 5, 2, -15, pixel_layout::rgb,
+         tavbmp::format16::rgb565},
+        {"mono", 64, 5, 2, 8, pixel_layout::mono, tavbmp::format16::rgb565},
+        {"index", 64, 5, 2, 8, pixel_layout::index, tavbmp::format16::rgb565},
+        {"no layout", 64, 5, 2, 8, pixel_layout::none, tavbmp::format16::rgb565},
+        {"a format that is none", 64, 5, 2, 16, pixel_layout::bgr, tavbmp::format16{3}},
+    };
+    for (const auto& c : sixteen) {
+        SCOPED_TRACE(c.name);
+        const bytes pixels(c.span_bytes, 0x5A);
+        expect_refused(
+            [&](const char* name) {
+                return tavbmp::save(name, pixels, c.width, c.height, c.stride, c.layout, 72,
+                                    c.format);
+            },
+            [&](std::vector<std::uint8_t>& encoded) {
+                return tavbmp::encode(pixels, c.width, c.height, c.stride, c.layout, 72, c.format,
+                                      encoded);
+            });
+    }
+    // The layout save takes no palette: it refuses indices.
+    const bytes indices(64, 1);
+    expect_refused(
+        [&](const char* name) {
+            return tavbmp::save(name, indices, 5, 2, 8, pixel_layout::index, 72);
+        },
+        [&](std::vector<std::uint8_t>& encoded) {
+            return tavbmp::encode(indices, 5, 2, 8, pixel_layout::index, 72, encoded);
+        });
+}
+
+// Every palette file of the BMP Suite's good files, when it is beside the
+// repository: its indices and palette loaded, saved at its own depth (and run-
+// length coded where the depth can be) and at the format's default, and read
+// back the same. A file with an index past its palette cannot be saved.
+TEST(CppHeader, SavesEveryBmpSuitePaletteFileAndReadsItsIndicesBack) {
+    const std::filesystem::path root = std::filesystem::path(TAVBMP_BMPSUITE_DIR) / "g";
+    if (!std::filesystem::is_directory(root)) {
+        GTEST_SKIP() << "BMP Suite not found at " << root.string();
+    }
+    int palette_files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        const std::string file = entry.path().string();
+        SCOPED_TRACE(file);
+        bmp_description description{};
+        ASSERT_EQ(tavbmp::describe(file.c_str(), description), BMP_OK);
+        if (description.bits_per_pixel > 8) {
+            continue;
+        }
+        ++palette_files;
+        tavbmp::image loaded;
+        ASSERT_EQ(tavbmp::load(file.c_str(), loaded, pixel_layout::index), BMP_OK);
+        EXPECT_EQ(loaded.palette.size(), static_cast<std::size_t>(description.palette_entries));
+        tavbmp::image decoded;
+        ASSERT_EQ(tavbmp::decode(read_whole_file(file), decoded, pixel_layout::index), BMP_OK);
+        expect_same_image(decoded, loaded);
+
+        const bool runs = loaded.depth == 4 || loaded.depth == 8;
+        const bool within_palette =
+            std::all_of(loaded.pixels.begin(), loaded.pixels.end(),
+                        [&](std::uint8_t index) { return index < loaded.palette.size(); });
+        for (const tavbmp::indexed_format format :
+             {tavbmp::indexed_format{loaded.depth, false},
+              tavbmp::indexed_format{loaded.depth, runs}, tavbmp::indexed_format{}}) {
+            std::vector<std::uint8_t> encoded;
+            if (!within_palette) {
+                EXPECT_EQ(tavbmp::encode(loaded, format, encoded), BMP_ERR_FILE);
+                continue;
+            }
+            ASSERT_EQ(tavbmp::encode(loaded, format, encoded), BMP_OK);
+            tavbmp::image again;
+            ASSERT_EQ(tavbmp::decode(encoded, again, pixel_layout::index), BMP_OK);
+            EXPECT_EQ(again.pixels, loaded.pixels);
+            EXPECT_EQ(again.palette, loaded.palette);
+        }
+    }
+    EXPECT_EQ(palette_files, 18);
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ def _rows_placeable(array: np.ndarray) -> bool:
     smaller than a row (C-contiguous arrays, crops of them)."""
     height, width = array.shape[:2]
     pixel_bytes = array.itemsize * (array.shape[2] if array.ndim == 3 else 1)
+    if array.size == 0:  # nothing to place (NumPy states any step for it)
+        return True
     if array.ndim == 3 and array.shape[2] > 1 and array.strides[2] != array.itemsize:
         return False
     if width > 1 and array.strides[1] != pixel_bytes:

@@ -164,9 +164,9 @@ def _plan(array, layout: str | None, palette, bits, rle: bool) -> _Plan:
     if depth in _SIXTEEN_BIT_FORMATS and layout_code is not None:
         return _Plan(_pixels(array, layout_code, pixel_bytes), None, _SIXTEEN_BIT_FORMATS[depth])
     raise ValueError(
-        f"bits={depth} does not fit an array of {array.dtype} {array.shape}: it is saved at {natural} bits"
-        + (", or at 16 (5-6-5) or 15 (5-5-5)" if layout_code is not None else "")
-        + "; 1, 2, 4 and 8 bits save indices with palette="
+        f"bits={depth} does not fit an array of {array.dtype} {array.shape}, saved at a depth of {natural}"
+        + (" (or 16 for 5-6-5, 15 for 5-5-5)" if layout_code is not None else "")
+        + "; bits 1, 2, 4 and 8 save indices with palette="
     )
 
 

@@ -287,7 +287,7 @@ def report(rows) -> None:
             goal = f"<= {GOAL_RATIO} x C, < peers" if bits == 24 else "< peers"
             faster = all(tavbmp_ms < peer for peer in peers)
             met = "yes" if (ratio <= GOAL_RATIO or bits != 24) and faster else "NO"
-        elif warm is not None:
+        elif warm is not None and bits != 1:  # at 1 bit the C call places packed bits, not a bool array
             goal = f"<= {GOAL_RATIO} x C, reused buffer: {warm:.2f}"
             met = "yes" if warm <= GOAL_RATIO else "NO"
         print(f"| {label} | {bits} | {op} | {name} | {milliseconds:.3g} | {ratio:.2f} | "

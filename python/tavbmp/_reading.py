@@ -78,7 +78,7 @@ def _rows_placeable(array: np.ndarray) -> bool:
     return height <= 1 or width * pixel_bytes <= array.strides[0] <= _INT32_MAX
 
 
-def wrong_out(out: np.ndarray, shape: tuple, dtype, filename=None) -> ValueError:
+def _wrong_out(out: np.ndarray, shape: tuple, dtype, filename=None) -> ValueError:
     """The ValueError of an out= array the image cannot be placed in, naming what it needs."""
     needs = f"{np.dtype(dtype).name} {shape}"
     if out.dtype != dtype or out.shape != shape:
@@ -93,11 +93,15 @@ def wrong_out(out: np.ndarray, shape: tuple, dtype, filename=None) -> ValueError
     )
 
 
+def _unfit_out(out: np.ndarray, shape: tuple, dtype, filename, wrong: WrongOut | None) -> Exception:
+    return wrong(out, shape) if wrong else _wrong_out(out, shape, dtype, filename)
+
+
 def _placeable_out(out, shape: tuple, dtype, filename, wrong: WrongOut | None) -> np.ndarray:
     if not isinstance(out, np.ndarray):
         raise TypeError(f"out must be a NumPy array, not {type(out).__name__}")
     if out.dtype != dtype or out.shape != shape or not out.flags.writeable or not _rows_placeable(out):
-        raise wrong(out, shape) if wrong else wrong_out(out, shape, dtype, filename)
+        raise _unfit_out(out, shape, dtype, filename, wrong)
     return out
 
 
@@ -137,7 +141,7 @@ def _decode(read_image, filename, data, layout_code: int, channels: int, dtype, 
         placed = _layouts.image_shape(height.value, width.value, channels)
         if placed != shape:  # a smaller image replaced the file after the query
             if out is not None:
-                raise wrong(out, placed) if wrong else wrong_out(out, placed, dtype, filename)
+                raise _unfit_out(out, placed, dtype, filename, wrong)
             # It lies in tight rows at the start.
             image = image.reshape(-1)[: int(np.prod(placed))].reshape(placed)
         if status == BMP_ERR_READ:

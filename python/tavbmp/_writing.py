@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import ctypes
-import errno
 import operator
 import os
 from typing import NamedTuple
@@ -11,7 +10,7 @@ from typing import NamedTuple
 import numpy as np
 
 from . import _errors, _layouts, _library
-from ._library import BMP_ERR_CAPACITY, BMP_ERR_FILE, BMP_OK
+from ._library import BMP_ERR_CAPACITY, BMP_OK
 from ._sources import FileName
 
 _ACCEPTED = (
@@ -81,9 +80,11 @@ def _layout_of(array: np.ndarray, layout: str | None) -> tuple[int | None, int]:
 def _index_layout(array: np.ndarray, layout: str | None) -> tuple[int | None, int]:
     """The indices of a palette image: uint8 (height, width), layout None or INDEX."""
     if array.dtype != np.uint8:
-        raise TypeError(f"cannot save indices of {array.dtype} with a palette: they must be uint8 (height, width)")
+        raise TypeError(f"cannot save indices of {array.dtype} with a palette: "
+                        "they must be uint8 (height, width)")
     if array.ndim != 2:
-        raise ValueError(f"cannot save indices of shape {array.shape} with a palette: they must be (height, width)")
+        raise ValueError(f"cannot save indices of shape {array.shape} with a palette: "
+                         "they must be (height, width)")
     if layout is not None and _layouts.layout_name(layout) != "INDEX":
         raise ValueError(f"layout {layout!r} does not fit indices saved with a palette: it takes INDEX or None")
     return _layouts.BMP_LAYOUT_INDEX, 1
@@ -245,8 +246,9 @@ def write(target: FileName, array: np.ndarray, dpi: int = 96, layout: str | None
     function, arguments = _saver(plan, dots_per_inch)
     status = getattr(_library.calls, function)(name, *arguments)
     if status != BMP_OK:
-        refused = status == BMP_ERR_FILE and _library.last_error() == errno.EINVAL
-        past = _index_past_the_palette(plan) if refused else None
+        # The library checks the indices before it creates the file: one past
+        # the palette is the reason whatever else might have failed.
+        past = _index_past_the_palette(plan)
         if past is not None:
             raise past
         raise _errors.save_error(os.fspath(target))

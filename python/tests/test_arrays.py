@@ -115,7 +115,9 @@ def test_an_array_saves_as_it_looks_whatever_its_memory(kind, form, tmp_path):
     image, options, layout, back = _KINDS[kind]
     array = _MEMORY_FORMS[form](image)
     np.testing.assert_array_equal(array, image)
-    in_form = dict(options, **({"palette": _MEMORY_FORMS[form](options["palette"])} if "palette" in options else {}))
+    in_form = dict(options)
+    if "palette" in options:
+        in_form["palette"] = _MEMORY_FORMS[form](options["palette"])
     expected = tavbmp.encode(np.ascontiguousarray(image), **options)
     assert tavbmp.encode(array, **in_form) == expected
     tavbmp.write(tmp_path / "form.bmp", array, **in_form)

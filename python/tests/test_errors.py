@@ -13,6 +13,7 @@ from conftest import pattern
 
 _COLOUR = tavbmp.encode(pattern(8, 8, 3))
 _MONO = tavbmp.encode(pattern(4, 9) < 128)
+_GREYS = [(0, 0, 0), (128, 128, 128), (255, 255, 255)]
 
 
 def _patched(data: bytes, offset: int, value: int) -> bytes:
@@ -120,10 +121,10 @@ _OS_ERRORS = {
     "read INDEX of a missing file": (_missing, lambda name: tavbmp.read(name, "INDEX"), FileNotFoundError,
                                      errno.ENOENT),
     "write indices into a missing folder": (lambda tmp: tmp / "no-folder" / "x.bmp",
-                                            lambda name: tavbmp.write(name, pattern(2, 2) % 2, palette=[(0, 0, 0)] * 2),
+                                            lambda name: tavbmp.write(name, pattern(2, 2) % 2, palette=_GREYS),
                                             FileNotFoundError, errno.ENOENT),
     "write RLE to a full disk": (lambda tmp: "/dev/full",
-                                 lambda name: tavbmp.write(name, pattern(64, 64) % 3, palette=[(9, 9, 9)] * 3, rle=True),
+                                 lambda name: tavbmp.write(name, pattern(64, 64) % 3, palette=_GREYS, rle=True),
                                  OSError, errno.ENOSPC),
     "write 16 bits to a full disk": (lambda tmp: "/dev/full",
                                      lambda name: tavbmp.write(name, pattern(64, 64, 3), bits=16), OSError,

@@ -24,8 +24,8 @@ def test_the_version_is_the_one_the_header_states():
     assert tavbmp.__version__ == ".".join(numbers)
 
 
-@pytest.mark.parametrize("name", ["read", "decode", "write", "encode", "header", "Header", "BMPError", "describe", "Description",
-                                  "read_stack"])
+@pytest.mark.parametrize("name", ["read", "decode", "write", "encode", "header", "Header", "BMPError", "describe",
+                                  "Description", "read_stack"])
 def test_help_shows_each_name_with_its_types(name):
     shown = pydoc.render_doc(getattr(tavbmp, name), renderer=pydoc.plaintext)
     assert len(getattr(tavbmp, name).__doc__.splitlines()) >= 3, shown

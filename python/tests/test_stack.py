@@ -41,15 +41,18 @@ def test_sources_may_be_bytes_and_a_generator(frames):
     np.testing.assert_array_equal(stack, np.stack(pictures[:5])[..., :3])
 
 
-def test_the_images_are_decoded_into_the_stack_alone(frames):
-    paths, _ = frames
+def test_the_images_are_decoded_into_the_stack_alone(tmp_path):
+    paths = [tmp_path / f"{index}.bmp" for index in range(8)]
+    for index, path in enumerate(paths):
+        tavbmp.write(path, pattern(200, 300, 4, seed=index))
     tracemalloc.start()
     try:
         stack = tavbmp.read_stack(paths, "RGBA")
         peak = tracemalloc.get_traced_memory()[1]
     finally:
         tracemalloc.stop()
-    assert peak < stack.nbytes + 100_000  # the stack, and the pool's bookkeeping
+    # The stack (1.9 MB), and the pool's bookkeeping: less than one image more (240 kB).
+    assert peak < stack.nbytes + 100_000
 
 
 def test_a_file_of_another_size_is_named(frames, tmp_path):

@@ -13,8 +13,8 @@ from conftest import CHECKOUT, pattern
 EXAMPLES = CHECKOUT / "examples" / "python"
 
 
-def _run(example, *arguments):
-    env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"), TAVBMP_LIBRARY=tavbmp.library_path)
+def _run(example, *arguments, **environment):
+    env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"), TAVBMP_LIBRARY=tavbmp.library_path, **environment)
     return subprocess.run([sys.executable, str(EXAMPLES / example), *map(str, arguments)], env=env,
                           capture_output=True, text=True, timeout=300)
 
@@ -50,7 +50,9 @@ def test_mean_frame_averages_frames_on_a_cluster_of_processes(tmp_path):
     frames = [pattern(12, 17, 3, seed=index) for index in range(6)]
     for index, frame in enumerate(frames):
         tavbmp.write(tmp_path / f"frame{index}.bmp", frame)
-    done = _run("mean_frame.py", tmp_path / "frame*.bmp", tmp_path / "mean.bmp")
+    # The workers' scratch folders go into the test's folder, not the system's.
+    done = _run("mean_frame.py", tmp_path / "frame*.bmp", tmp_path / "mean.bmp",
+                DASK_TEMPORARY_DIRECTORY=str(tmp_path / "dask"))
     assert done.returncode == 0, done.stderr
     assert "6 frames of 17 x 12 pixels" in done.stdout
     np.testing.assert_array_equal(tavbmp.read(tmp_path / "mean.bmp"), np.rint(np.mean(frames, axis=0)))

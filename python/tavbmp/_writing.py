@@ -138,6 +138,7 @@ def _palette_entries(palette, bits: int) -> np.ndarray:
 
 
 def _depth(bits, palette, rle) -> int | None:
+    """The depth bits= asks for: None for the array's own, 8 for a palette image unless told."""
     if bits is None:
         return 8 if palette is not None else None
     bits = operator.index(bits)

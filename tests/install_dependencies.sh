@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ libgtest-dev googletest libstb-dev
     libsdl2-dev libopencv-imgcodecs-dev                          # the benchmark's peers (SDL2, OpenCV)
     nlohmann-json3-dev                                           # tavbmp-info's JSON
-    python3-numpy python3-pytest python3-setuptools python3-venv # the Python package and its tests
+    python3-numpy python3-pytest python3-setuptools python3-venv python3-dask python3-distributed # the Python package, its tests, dask
     python3-opencv python3-imageio                               # the Python package's peers
     python3-pil imagemagick pkg-config clang-format clang-tidy  # packaging, interop and style checks
     groff-base groff man-db                                      # the manual pages' checks

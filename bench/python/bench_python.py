@@ -13,18 +13,25 @@ Contenders (each as a program uses it):
            microsecond a call): read_BMP_image() into a new buffer, allocated
            as NumPy allocates the package's arrays (so that both take the same
            page faults); save_BMP_image() from the array's memory;
-           read_BMP_file_bounded() and save_bmp() of packed bits at 1 bit.
+           read_BMP_file_bounded() and save_bmp() of packed bits at 1 bit;
+           at 8 bits a palette image's indices, read_BMP_image() in
+           BMP_LAYOUT_INDEX and save_BMP_indexed().
            "C, reused buffer" loads into one buffer whose pages are in place:
            the library's work alone, without the cost of new memory
-  tavbmp   tavbmp.read(path, layout), tavbmp.write(path, array)
+  tavbmp   tavbmp.read(path, layout), tavbmp.write(path, array) (layout
+           MONO at 1 bit, INDEX at 8 with palette= to save, RGB at 24);
+           "tavbmp, out=" reads into one array whose pages are in place,
+           read(path, layout, out=array), against "C, reused buffer"
   Pillow   numpy.asarray(Image.open(path)); Image.fromarray(array).save(path)
-           (at 1 bit with the array inverted both ways: Pillow's True is white)
+           (at 1 bit with the array inverted both ways: Pillow's True is
+           white; at 8 bits mode "P" with the palette put in)
   OpenCV   cv2.imread and cv2.imwrite, with the conversion between BGR and
            RGB (cv2.cvtColor) a program that works in RGB needs; 1-bit
-           files read as grey and compared with 0 (OpenCV writes no 1-bit BMP)
+           files read as grey and compared with 0 (OpenCV writes no 1-bit BMP;
+           it gives no palette indices)
   imageio  imageio.imread(path), imageio.imwrite(path, array) (through
            Pillow); 1-bit files read as grey and compared with 0 (it
-           writes no 1-bit file)
+           writes no 1-bit file; it gives no palette indices)
 
 Usage: python3 bench/python/bench_python.py [--short] [--rounds N] [--dir FOLDER]
            [--only NAME] [--cpu-time]
@@ -71,10 +78,15 @@ except ImportError:
     imageio = None
 
 BMP_LAYOUT_RGB = 3
+BMP_LAYOUT_INDEX = 6
 # (name, width, height, bits): the sizes the goals name, or small ones with --short.
-IMAGES = [("A4 300 dpi", 2480, 3508, 24), ("8000x6000", 8000, 6000, 24), ("A4 300 dpi", 2480, 3508, 1)]
-SHORT_IMAGES = [("640x480", 640, 480, 24), ("640x480", 640, 480, 1)]
-GOAL_RATIO = 1.1  # tavbmp / C, for the 24-bit images
+IMAGES = [("A4 300 dpi", 2480, 3508, 24), ("8000x6000", 8000, 6000, 24), ("A4 300 dpi", 2480, 3508, 1),
+          ("A4 300 dpi", 2480, 3508, 8)]
+SHORT_IMAGES = [("640x480", 640, 480, 24), ("640x480", 640, 480, 1), ("640x480", 640, 480, 8)]
+GOAL_RATIO = 1.1  # tavbmp / C for the 24-bit images; tavbmp, out= / C, reused buffer for every read
+LAYOUTS = {1: "MONO", 8: "INDEX", 24: "RGB"}
+# The 16 colours of the palette images: red, green, blue.
+PALETTE = np.array([(level, 255 - level, (level * 7) % 256) for level in range(0, 256, 17)], np.uint8)
 
 
 class CLibrary:
@@ -93,21 +105,23 @@ class CLibrary:
         self.save_image.argtypes = [name, pointer, int32, int32, int32, int32, int32]
         self.save_bmp = library.save_bmp
         self.save_bmp.argtypes = [name, pointer, int32, int32, int32, int32, int32]
+        self.save_indexed = library.save_BMP_indexed
+        self.save_indexed.argtypes = [name, pointer, int32, int32, int32, int32, pointer, int32, int32, int32]
 
     @staticmethod
     def buffer_size(width: int, height: int, bits: int) -> int:
-        return width * height * 3 if bits == 24 else (width + 7) // 8 * height
+        return {24: width * height * 3, 8: width * height, 1: (width + 7) // 8 * height}[bits]
 
     def load(self, path: bytes, width: int, height: int, bits: int, buffer: np.ndarray | None = None):
         """The library's load into `buffer`, or into a new one allocated as
         NumPy allocates the package's arrays (both then take the same page
-        faults); RGB, or packed bits at 1 bit."""
+        faults); RGB, indices at 8 bits, or packed bits at 1 bit."""
         if buffer is None:
             buffer = np.empty(self.buffer_size(width, height, bits), np.uint8)
         w, h = ctypes.c_int32(), ctypes.c_int32()
-        if bits == 24:
+        if bits in (8, 24):
             status = self.read_image(path, buffer.ctypes.data, buffer.size, ctypes.byref(w), ctypes.byref(h),
-                                     BMP_LAYOUT_RGB, 0)
+                                     BMP_LAYOUT_RGB if bits == 24 else BMP_LAYOUT_INDEX, 0)
         else:
             status = self.read_bounded(path, buffer.ctypes.data, buffer.size, ctypes.byref(w),
                                        ctypes.byref(h))
@@ -117,11 +131,15 @@ class CLibrary:
 
 
 def make_image(width: int, height: int, bits: int) -> np.ndarray:
-    """A photo-like picture: gradients with some noise (bool, True = black, at 1 bit)."""
+    """A photo-like picture: gradients with some noise (bool, True = black, at 1 bit; at 8 bits
+    indices into PALETTE, bands of one index with noise)."""
     rng = np.random.default_rng(7)
     y, x = np.mgrid[0:height, 0:width]
     if bits == 1:
         return ((x // 7 + y // 11) % 3 == 0) ^ (rng.random((height, width)) < 0.05)
+    if bits == 8:
+        noise = rng.random((height, width)) < 0.05
+        return np.where(noise, (x + y) % len(PALETTE), (x // 64 + y // 32) % len(PALETTE)).astype(np.uint8)
     rgb = np.stack([x * 255 // max(width - 1, 1), y * 255 // max(height - 1, 1), (x + y) % 256], axis=2)
     return (rgb + rng.integers(0, 16, rgb.shape)).clip(0, 255).astype(np.uint8)
 
@@ -130,28 +148,46 @@ def contenders(c: CLibrary, picture: np.ndarray, bits: int):
     """{name: (read(path), write(path))}; a None operation is not available."""
     height, width = picture.shape[:2]
     packed = np.packbits(picture, axis=1) if bits == 1 else None
-    layout = "MONO" if bits == 1 else "RGB"
+    layout = LAYOUTS[bits]
+    entries = np.zeros((len(PALETTE), 4), np.uint8)  # blue, green, red, 0
+    entries[:, :3] = PALETTE[:, ::-1]
+    palette = {"palette": PALETTE} if bits == 8 else {}
 
     def c_write(path):
         if bits == 1:
             status = c.save_bmp(bytes(path), packed.ctypes.data, width, height, 300, 1, packed.shape[1])
+        elif bits == 8:
+            status = c.save_indexed(bytes(path), picture.ctypes.data, width, height, 300, 0, entries.ctypes.data,
+                                    len(entries), 8, 0)
         else:
             status = c.save_image(bytes(path), picture.ctypes.data, width, height, 300, BMP_LAYOUT_RGB, 0)
         if status != 0:
             raise RuntimeError(f"the C call returned {status}")
 
+    def pillow_palette_save(path):
+        image = Image.fromarray(picture, "P")
+        image.putpalette(PALETTE.tobytes())
+        image.save(path)
+
     reused = np.ones(c.buffer_size(width, height, bits), np.uint8)  # its pages already in place
+    warm = np.ones_like(picture)
     table = {
         "C": (lambda path: c.load(bytes(path), width, height, bits), c_write),
         "C, reused buffer": (lambda path: c.load(bytes(path), width, height, bits, reused), None),
-        "tavbmp": (lambda path: tavbmp.read(path, layout), lambda path: tavbmp.write(path, picture, dpi=300)),
+        "tavbmp": (lambda path: tavbmp.read(path, layout),
+                   lambda path: tavbmp.write(path, picture, dpi=300, **palette)),
+        "tavbmp, out=": (lambda path: tavbmp.read(path, layout, out=warm), None),
     }
     if Image is not None and bits == 1:
         table["Pillow"] = (lambda path: ~np.asarray(Image.open(path)),
                            lambda path: Image.fromarray(~picture).save(path))
+    elif Image is not None and bits == 8:
+        table["Pillow"] = (lambda path: np.asarray(Image.open(path)), lambda path: pillow_palette_save(path))
     elif Image is not None:
         table["Pillow"] = (lambda path: np.asarray(Image.open(path)),
                            lambda path: Image.fromarray(picture).save(path))
+    if bits == 8:  # OpenCV and imageio give colours, not indices
+        return table
     if cv2 is not None:
         if bits == 1:
             table["OpenCV"] = (lambda path: cv2.imread(str(path), cv2.IMREAD_GRAYSCALE) == 0, None)
@@ -182,7 +218,7 @@ def check(name: str, operations, c: CLibrary, picture: np.ndarray, bits: int, fo
     try:
         write(target)
         same_depth = tavbmp.header(target).bits_per_pixel == bits
-        saved = tavbmp.read(target, "MONO" if bits == 1 else "RGB") if same_depth else None
+        saved = tavbmp.read(target, LAYOUTS[bits]) if same_depth else None
     except Exception as error:  # a peer that cannot save these pixels
         saved = error
     target.unlink(missing_ok=True)
@@ -227,25 +263,33 @@ def run_image(label: str, width: int, height: int, bits: int, rounds: int, folde
             if not samples:
                 continue
             ratio = statistics.median(t / b for t, b in zip(samples, baseline))
-            rows.append((label, bits, op, name, statistics.median(samples) * 1000, ratio))
+            # A read into a warm array against the C call into a warm buffer.
+            warm = (statistics.median(t / b for t, b in zip(samples, times["C, reused buffer", op]))
+                    if name == "tavbmp, out=" else None)
+            rows.append((label, bits, op, name, statistics.median(samples) * 1000, ratio, warm))
     (folder / "source.bmp").unlink()
     return rows
 
 
 def report(rows) -> None:
     """A Markdown table: each contender's median, its ratio to the C call
-    and its time against tavbmp's; goals on tavbmp's rows."""
+    and its time against tavbmp's; goals on tavbmp's rows (the read into
+    out= against the C call into a warm buffer, the median of each round's
+    ratio)."""
     print("| image | bits | op | contender | median ms | / C | / tavbmp | goal | met |")
     print("|---|---|---|---|---|---|---|---|---|")
-    for label, bits, op, name, milliseconds, ratio in rows:
+    for label, bits, op, name, milliseconds, ratio, warm in rows:
         same_case = [row for row in rows if row[:3] == (label, bits, op)]
         tavbmp_ms = next(row[4] for row in same_case if row[3] == "tavbmp")
         goal = met = ""
         if name == "tavbmp":
-            peers = [row[4] for row in same_case if row[3] != "tavbmp" and not row[3].startswith("C")]
+            peers = [row[4] for row in same_case if not row[3].startswith(("tavbmp", "C"))]
             goal = f"<= {GOAL_RATIO} x C, < peers" if bits == 24 else "< peers"
             faster = all(tavbmp_ms < peer for peer in peers)
             met = "yes" if (ratio <= GOAL_RATIO or bits != 24) and faster else "NO"
+        elif warm is not None and bits != 1:  # at 1 bit the C call places packed bits, not a bool array
+            goal = f"<= {GOAL_RATIO} x C, reused buffer: {warm:.2f}"
+            met = "yes" if warm <= GOAL_RATIO else "NO"
         print(f"| {label} | {bits} | {op} | {name} | {milliseconds:.3g} | {ratio:.2f} | "
               f"{milliseconds / tavbmp_ms:.2f} | {goal} | {met} |")
 

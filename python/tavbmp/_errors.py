@@ -17,11 +17,13 @@ class BMPError(ValueError):
     status    the library's code: -2 the data ends (or a read fails) inside
               the palette or the pixels; -3 not a BMP, a kind of BMP tavbmp
               does not decode, invalid fields, data cut inside its headers,
-              an image past max_pixels, or MONO of a file it does not take;
+              an image past max_pixels, MONO of a file that is not 1-bit, or
+              INDEX of a file without a palette;
               -4 a file that changed size at every attempt to read it
     filename  the file's name as given, or None for bytes in memory
     image     for -2, the image with the pixels decoded before the data
-              ended (the rest are zero bytes); otherwise None
+              ended (the rest are zero bytes; False, white, in MONO); the
+              array passed as out= when there was one; otherwise None
     """
 
     def __init__(self, status: int, message: str, filename=None, image: np.ndarray | None = None):
@@ -99,6 +101,16 @@ def open_error(filename) -> OSError:
 
 def close_error(filename) -> OSError:
     return OSError(errno.EIO, "closing the file failed", os.fsdecode(filename))
+
+
+def query_error(status: int, filename=None, data=None) -> Exception:
+    """The exception of a header or description query that failed: -1 the
+    file cannot be opened, -2 closing it failed (a file only), else a BMPError."""
+    if status == _library.BMP_ERR_FILE:
+        return open_error(filename)
+    if status == _library.BMP_ERR_READ and data is None:
+        return close_error(filename)
+    return status_error(status, filename, data)
 
 
 def save_error(filename) -> OSError:

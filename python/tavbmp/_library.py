@@ -40,12 +40,37 @@ class BmpInfo(ctypes.Structure):
     ]
 
 
+class BmpDescription(ctypes.Structure):
+    """struct bmp_description of tavbmp.h (1.3): every field of a file's headers and its palette."""
+
+    _fields_ = [
+        ("size", ctypes.c_int32),
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("top_down", ctypes.c_int32),
+        ("bits_per_pixel", ctypes.c_int32),
+        ("compression", ctypes.c_int32),
+        ("info_header_size", ctypes.c_int32),
+        ("x_pixels_per_metre", ctypes.c_int32),
+        ("y_pixels_per_metre", ctypes.c_int32),
+        ("palette_entries", ctypes.c_int32),
+        ("palette", ctypes.c_uint8 * 4 * 256),
+        ("masks", ctypes.c_uint32 * 4),
+        ("has_alpha", ctypes.c_int32),
+        ("color_space", ctypes.c_uint32),
+        ("profile_offset", ctypes.c_uint32),
+        ("profile_size", ctypes.c_uint32),
+    ]
+
+
 _status = ctypes.c_int32
 _int32 = ctypes.c_int32
 _cell = ctypes.POINTER(ctypes.c_int32)
 _pointer = ctypes.c_void_p  # pixels and file bytes: an address, or bytes whose buffer is passed
 _size = ctypes.c_size_t
 _info = ctypes.POINTER(BmpInfo)
+_description = ctypes.POINTER(BmpDescription)
+_size_cell = ctypes.POINTER(_size)
 # Windows takes names in UTF-16 through the W functions, whatever the code
 # page; elsewhere names are the bytes the file system holds.
 _name = ctypes.c_wchar_p if WINDOWS else ctypes.c_char_p
@@ -54,20 +79,35 @@ _name = ctypes.c_wchar_p if WINDOWS else ctypes.c_char_p
 _FILE_FUNCTIONS = {
     "read_BMP_image": (_status, [_name, _pointer, _size, _cell, _cell, _int32, _int32]),
     "read_BMP_image_header": (_status, [_name, _info]),
+    "read_BMP_description": (_status, [_name, _description]),
     "save_BMP_image": (_status, [_name, _pointer, _int32, _int32, _int32, _int32, _int32]),
+    "save_BMP_image16": (_status, [_name, _pointer, _int32, _int32, _int32, _int32, _int32, _int32]),
+    "save_BMP_indexed": (
+        _status,
+        [_name, _pointer, _int32, _int32, _int32, _int32, _pointer, _int32, _int32, _int32],
+    ),
     "save_bmp": (_status, [_name, _pointer, _int32, _int32, _int32, _int32, _int32]),
 }
 _MEMORY_FUNCTIONS = {
     "read_BMP_image_mem": (_status, [_pointer, _size, _pointer, _size, _cell, _cell, _int32, _int32]),
     "read_BMP_image_header_mem": (_status, [_pointer, _size, _info]),
-    "read_BMP_file_mem": (_status, [_pointer, _size, _pointer, _size, _cell, _cell]),
+    "read_BMP_description_mem": (_status, [_pointer, _size, _description]),
     "save_BMP_image_mem": (
         _status,
-        [_pointer, _size, ctypes.POINTER(_size), _pointer, _int32, _int32, _int32, _int32, _int32],
+        [_pointer, _size, _size_cell, _pointer, _int32, _int32, _int32, _int32, _int32],
+    ),
+    "save_BMP_image16_mem": (
+        _status,
+        [_pointer, _size, _size_cell, _pointer, _int32, _int32, _int32, _int32, _int32, _int32],
+    ),
+    "save_BMP_indexed_mem": (
+        _status,
+        [_pointer, _size, _size_cell, _pointer, _int32, _int32, _int32, _int32, _pointer, _int32, _int32,
+         _int32],
     ),
     "save_bmp_mem": (
         _status,
-        [_pointer, _size, ctypes.POINTER(_size), _pointer, _int32, _int32, _int32, _int32, _int32],
+        [_pointer, _size, _size_cell, _pointer, _int32, _int32, _int32, _int32, _int32],
     ),
 }
 
@@ -116,7 +156,7 @@ def _declare(library: ctypes.CDLL, path: str) -> types.SimpleNamespace:
                 function = getattr(library, name + suffix)
             except AttributeError as error:
                 raise ImportError(
-                    f"{path} does not export {name + suffix}: it is older than tavbmp 1.2, "
+                    f"{path} does not export {name + suffix}: it is older than tavbmp 1.3, "
                     f"which this package needs; {_HOW_TO_INSTALL}"
                 ) from error
             function.restype = result

@@ -9,6 +9,7 @@ that need them say so and skip when they are missing.
 import ctypes
 import os
 import pathlib
+import struct
 
 import numpy as np
 import pytest
@@ -30,7 +31,9 @@ CORPUS_MAX_PIXELS = 2**24
 
 # BMP_LAYOUT_ codes of tavbmp.h and bytes a pixel, written out again here so
 # that the tests do not take them from the package they check.
-LAYOUT_CODES = {"GRAY": (1, 1), "BGR": (2, 3), "RGB": (3, 3), "BGRA": (4, 4), "RGBA": (5, 4)}
+LAYOUT_CODES = {"GRAY": (1, 1), "BGR": (2, 3), "RGB": (3, 3), "BGRA": (4, 4), "RGBA": (5, 4), "INDEX": (6, 1)}
+# struct bmp_description of tavbmp.h: its size, and where its fields lie.
+DESCRIPTION_SIZE = 1096
 
 
 def corpus_files(corpus: str) -> list[pathlib.Path]:
@@ -58,6 +61,7 @@ class COracle:
         self.library.bmp_image_size.restype = size
         self.library.read_BMP_image_header.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
         self.library.read_BMP_image_header_mem.argtypes = [pointer, size, ctypes.c_void_p]
+        self.library.read_BMP_description.argtypes = [ctypes.c_char_p, ctypes.c_void_p]
 
     def read_image(self, path: pathlib.Path, layout: str):
         """(status, pixels as a (height, width * bytes a pixel) uint8 array or None);
@@ -87,6 +91,23 @@ class COracle:
         status = self.library.read_BMP_file_mem(data, len(data), rows.ctypes.data, rows.size,
                                                 ctypes.byref(width), ctypes.byref(height))
         return status, rows
+
+    def describe(self, path: pathlib.Path):
+        """(status, the fields of bmp_description by name, the palette as (entries, 4) bytes of
+        blue, green, red, 0 as the C struct holds them), or (status, None) on failure."""
+        record = (ctypes.c_uint8 * DESCRIPTION_SIZE)()
+        struct.pack_into("<i", record, 0, DESCRIPTION_SIZE)
+        status = self.library.read_BMP_description(bytes(path), record)
+        if status != 0:
+            return status, None
+        names = ("width", "height", "top_down", "bits_per_pixel", "compression", "info_header_size",
+                 "x_pixels_per_metre", "y_pixels_per_metre", "palette_entries")
+        fields = dict(zip(names, struct.unpack_from("<9i", record, 4)))
+        fields["palette"] = np.frombuffer(bytes(record), np.uint8, 1024, 40).reshape(256, 4)
+        fields["masks"] = struct.unpack_from("<4I", record, 1064)
+        fields.update(zip(("has_alpha", "color_space", "profile_offset", "profile_size"),
+                          struct.unpack_from("<i3I", record, 1080)))
+        return status, fields
 
     def header(self, path: pathlib.Path):
         """(status, (width, height, bits per pixel, resolution))."""

@@ -13,6 +13,7 @@ from conftest import pattern
 
 _COLOUR = tavbmp.encode(pattern(8, 8, 3))
 _MONO = tavbmp.encode(pattern(4, 9) < 128)
+_GREYS = [(0, 0, 0), (128, 128, 128), (255, 255, 255)]
 
 
 def _patched(data: bytes, offset: int, value: int) -> bytes:
@@ -29,6 +30,8 @@ _BAD_DATA = {
     "cut in its pixels": (_COLOUR[:-50], "RGB", -2, "inside the palette or the pixels"),
     "MONO of a 24-bit file": (_COLOUR, "MONO", -3, "24-bit file"),
     "MONO cut in its pixels": (_MONO[:-8], "MONO", -2, "inside the palette or the pixels"),
+    "INDEX of a 24-bit file": (_COLOUR, "INDEX", -3, "a 24-bit file has no palette"),
+    "INDEX cut in its pixels": (_MONO[:-8], "INDEX", -2, "inside the palette or the pixels"),
 }
 
 
@@ -66,12 +69,26 @@ def test_a_top_down_1_bit_file_reads_top_row_first():
     assert tavbmp.header(top_down).height == -4
     np.testing.assert_array_equal(tavbmp.decode(top_down, "MONO"), picture)
     np.testing.assert_array_equal(tavbmp.decode(top_down, "GRAY"), np.where(picture, 0, 255))
-    # Cut in its last row: the top rows arrived, the bottom one is white.
+    # Without its last row: the top rows arrived, the bottom one is white.
     with pytest.raises(tavbmp.BMPError) as caught:
-        tavbmp.decode(top_down[:-2], "MONO")
+        tavbmp.decode(top_down[:-4], "MONO")
     assert caught.value.status == -2
     np.testing.assert_array_equal(caught.value.image[:3], picture[:3])
     assert not caught.value.image[3].any()
+
+
+@pytest.mark.parametrize("black", [0, 1])
+def test_mono_of_a_file_cut_short_is_white_where_the_file_ends(black):
+    """Pixels the file does not reach are white in MONO, whichever index is black."""
+    palette = [(0, 0, 0), (255, 255, 255)] if black == 0 else [(255, 255, 255), (0, 0, 0)]
+    data = tavbmp.encode(np.full((4, 16), black, np.uint8), palette=palette, bits=1)
+    with pytest.raises(tavbmp.BMPError) as caught:
+        tavbmp.decode(data[:-3], "MONO")  # the top row, stored last, holds 1 of its 2 bytes of pixels
+    expected = np.ones((4, 16), bool)
+    expected[0, 8:] = False
+    np.testing.assert_array_equal(caught.value.image, expected)
+    # Only the padding of the last row stored is missing: the image is whole.
+    np.testing.assert_array_equal(tavbmp.decode(data[:-2], "MONO"), np.ones((4, 16), bool))
 
 
 def _directory(tmp_path):
@@ -99,6 +116,19 @@ _OS_ERRORS = {
     "write MONO to a full disk": (lambda tmp: "/dev/full",
                                   lambda name: tavbmp.write(name, pattern(64, 64) > 9),
                                   OSError, errno.ENOSPC),
+    "describe a missing file": (_missing, lambda name: tavbmp.describe(name), FileNotFoundError, errno.ENOENT),
+    "describe a folder": (_directory, lambda name: tavbmp.describe(name), IsADirectoryError, errno.EISDIR),
+    "read INDEX of a missing file": (_missing, lambda name: tavbmp.read(name, "INDEX"), FileNotFoundError,
+                                     errno.ENOENT),
+    "write indices into a missing folder": (lambda tmp: tmp / "no-folder" / "x.bmp",
+                                            lambda name: tavbmp.write(name, pattern(2, 2) % 2, palette=_GREYS),
+                                            FileNotFoundError, errno.ENOENT),
+    "write RLE to a full disk": (lambda tmp: "/dev/full",
+                                 lambda name: tavbmp.write(name, pattern(64, 64) % 3, palette=_GREYS, rle=True),
+                                 OSError, errno.ENOSPC),
+    "write 16 bits to a full disk": (lambda tmp: "/dev/full",
+                                     lambda name: tavbmp.write(name, pattern(64, 64, 3), bits=16), OSError,
+                                     errno.ENOSPC),
 }
 
 
@@ -120,6 +150,8 @@ def test_files_that_cannot_be_opened_or_written_are_os_errors(case, tmp_path):
     (lambda: tavbmp.decode("picture.bmp"), "read\\(\\) takes a file name"),
     (lambda: tavbmp.decode(12), "bytes-like"),
     (lambda: tavbmp.header(3.5), "file name"),
+    (lambda: tavbmp.describe(3.5), "file name"),
+    (lambda: tavbmp.read_stack([_COLOUR, 3.5]), "file name"),
     (lambda: tavbmp.write(12, pattern(2, 2)), "os.PathLike"),
 ])
 def test_sources_of_another_type_are_type_errors(call, words):
@@ -130,6 +162,8 @@ def test_sources_of_another_type_are_type_errors(call, words):
 @pytest.mark.parametrize("call", [
     lambda: tavbmp.read("a\0b.bmp"),
     lambda: tavbmp.header("a\0b.bmp"),
+    lambda: tavbmp.describe("a\0b.bmp"),
+    lambda: tavbmp.read("a\0b.bmp", "MONO"),
     lambda: tavbmp.write("a\0b.bmp", pattern(2, 2)),
     lambda: tavbmp.read(_COLOUR, "CMYK"),
 ])
@@ -175,7 +209,7 @@ def test_a_file_that_grows_at_every_query_is_a_bmp_error(tmp_path, monkeypatch):
 
 def test_an_image_past_max_pixels_is_refused_before_anything_is_allocated():
     colour, mono = tavbmp.encode(pattern(4, 4, 3)), tavbmp.encode(pattern(4, 4) > 99)
-    for data, layout in ((colour, "RGB"), (mono, "MONO")):
+    for data, layout in ((colour, "RGB"), (mono, "MONO"), (mono, "INDEX")):
         assert tavbmp.decode(data, layout, max_pixels=16).shape[:2] == (4, 4)
         with pytest.raises(tavbmp.BMPError, match=r"4 x 4 pixels, more than max_pixels \(15\)") as caught:
             tavbmp.decode(data, layout, max_pixels=15)

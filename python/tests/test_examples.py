@@ -5,6 +5,7 @@ import subprocess
 import sys
 
 import numpy as np
+import pytest
 
 import tavbmp
 from conftest import CHECKOUT, pattern
@@ -12,10 +13,10 @@ from conftest import CHECKOUT, pattern
 EXAMPLES = CHECKOUT / "examples" / "python"
 
 
-def _run(example, *arguments):
-    env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"), TAVBMP_LIBRARY=tavbmp.library_path)
+def _run(example, *arguments, **environment):
+    env = dict(os.environ, PYTHONPATH=str(CHECKOUT / "python"), TAVBMP_LIBRARY=tavbmp.library_path, **environment)
     return subprocess.run([sys.executable, str(EXAMPLES / example), *map(str, arguments)], env=env,
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, timeout=300)
 
 
 def test_read_change_write_lightens_and_mirrors(tmp_path):
@@ -40,3 +41,20 @@ def test_grey_folder_saves_grey_copies_and_names_the_failures(tmp_path):
     for index in range(5):
         np.testing.assert_array_equal(tavbmp.read(tmp_path / "out" / f"{index}.bmp", "GRAY"),
                                       tavbmp.read(tmp_path / "in" / f"{index}.bmp", "GRAY"))
+
+
+def test_mean_frame_averages_frames_on_a_cluster_of_processes(tmp_path):
+    """dask.array.image.imread with tavbmp.read, on a LocalCluster of two worker processes."""
+    pytest.importorskip("dask.array.image")
+    pytest.importorskip("distributed")
+    frames = [pattern(12, 17, 3, seed=index) for index in range(6)]
+    for index, frame in enumerate(frames):
+        tavbmp.write(tmp_path / f"frame{index}.bmp", frame)
+    # The workers' scratch folders go into the test's folder, not the system's.
+    done = _run("mean_frame.py", tmp_path / "frame*.bmp", tmp_path / "mean.bmp",
+                DASK_TEMPORARY_DIRECTORY=str(tmp_path / "dask"))
+    assert done.returncode == 0, done.stderr
+    assert "6 frames of 17 x 12 pixels" in done.stdout
+    np.testing.assert_array_equal(tavbmp.read(tmp_path / "mean.bmp"), np.rint(np.mean(frames, axis=0)))
+    failed = _run("mean_frame.py", tmp_path / "none*.bmp", tmp_path / "mean.bmp")
+    assert failed.returncode == 1 and "none*.bmp" in failed.stderr

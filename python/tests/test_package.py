@@ -24,7 +24,8 @@ def test_the_version_is_the_one_the_header_states():
     assert tavbmp.__version__ == ".".join(numbers)
 
 
-@pytest.mark.parametrize("name", ["read", "decode", "write", "encode", "header", "Header", "BMPError"])
+@pytest.mark.parametrize("name", ["read", "decode", "write", "encode", "header", "Header", "BMPError", "describe",
+                                  "Description", "read_stack"])
 def test_help_shows_each_name_with_its_types(name):
     shown = pydoc.render_doc(getattr(tavbmp, name), renderer=pydoc.plaintext)
     assert len(getattr(tavbmp, name).__doc__.splitlines()) >= 3, shown
@@ -71,7 +72,7 @@ def test_the_library_is_looked_for_in_order(tmp_path):
 
 @pytest.mark.parametrize("environment, words", [
     ({"TAVBMP_LIBRARY": "/no/such/libtavbmp.so.1"}, "TAVBMP_LIBRARY names '/no/such/libtavbmp.so.1'"),
-    ({"TAVBMP_LIBRARY": "libm.so.6"}, "does not export read_BMP_image: it is older than tavbmp 1.2"),
+    ({"TAVBMP_LIBRARY": "libm.so.6"}, "does not export read_BMP_image: it is older than tavbmp 1.3"),
     ({}, "was not found: install it"),
 ])
 def test_without_a_usable_library_the_import_says_how_to_get_one(tmp_path, environment, words):

@@ -179,7 +179,7 @@ TEST(InfoReasonFromAnswers, ReadBmpHeadersAnswerPicksTheReason) {
 TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
     const char* read_failed = "ERROR: ReadFile () failed..\n";
     const struct {
-        reason from_headers;
+        reason from_answers;
         library_results results;
         reason settled;
     } cases[] = {
@@ -199,8 +199,8 @@ TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
         {reason::compressed, answered(-3, "", 0, ""), reason::read_error},
     };
     for (const auto& one : cases) {
-        EXPECT_EQ(settle_reason(one.from_headers, one.results), one.settled)
-            << reason_name(one.from_headers) << " with " << one.results.header_status << ", "
+        EXPECT_EQ(settle_reason(one.from_answers, one.results), one.settled)
+            << reason_name(one.from_answers) << " with " << one.results.header_status << ", "
             << one.results.load_status;
     }
     // Without a load, only read_BMP_header's answer is compared.

@@ -37,7 +37,7 @@ reason silent_refusal(const shown_fields& shown) noexcept {
     if (*shown.header_size < shortest_read_header) {
         return reason::old_header;
     }
-    // Stored fields that say the pixels are plain were read after a change.
+    // Fields that say the pixels are plain were read after the file changed.
     return shown.compression == 0U ? reason::read_error : reason::compressed;
 }
 
@@ -116,13 +116,13 @@ expected_calls calls_implied_by(reason why) noexcept {
     return {BMP_OK, silent, BMP_OK, silent};
 }
 
-reason settle_reason(reason from_headers, const library_results& results) noexcept {
-    const expected_calls expected = calls_implied_by(from_headers);
+reason settle_reason(reason from_answers, const library_results& results) noexcept {
+    const expected_calls expected = calls_implied_by(from_answers);
     const bool header_agrees = header_answers(results, expected);
     const bool load_agrees =
         results.load != load_state::loaded || (results.load_status == expected.load_status &&
                                                results.load_message == expected.load_message);
-    return header_agrees && load_agrees ? from_headers : reason::read_error;
+    return header_agrees && load_agrees ? from_answers : reason::read_error;
 }
 
 }  // namespace tavbmp::info

@@ -46,7 +46,7 @@ reason reason_from_answers(const file_report& report) noexcept;
 // That reason when the library's statuses and lines are the ones it implies
 // (only read_BMP_header's when the file was not loaded); otherwise read_error:
 // the statuses win over the explanation.
-reason settle_reason(reason from_headers, const library_results& results) noexcept;
+reason settle_reason(reason from_answers, const library_results& results) noexcept;
 
 // What each reason implies of the two entry points.
 struct expected_calls {

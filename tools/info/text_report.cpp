@@ -133,6 +133,10 @@ void add_info_header(text_lines& lines, const file_report& report) {
                                            ? ", important " + to_string(*stored.colours_important)
                                            : std::string()));
     }
+}
+
+// What read_BMP_description alone gives: the palette, the masks, the colour space.
+void add_description_fields(text_lines& lines, const shown_fields& shown) {
     if (shown.palette_entries) {
         lines.add("palette entries", to_string(*shown.palette_entries));
     }
@@ -223,6 +227,7 @@ std::string text_report(const file_report& report) {
     text_lines lines(shown_name(report.name));
     add_file_header(lines, report);
     add_info_header(lines, report);
+    add_description_fields(lines, report.shown);
     lines.add("read_BMP_description", description_words(report.described));
     lines.add("read_BMP_header",
               call_words(report.results.header_status, report.results.header_message));

@@ -1,8 +1,9 @@
 // Every file of the BMP Suite and of the real-world collection through
 // tavbmp-info: no crash, one valid JSON line per file, the statuses and lines
 // this test gets from the library itself (the converting reader's for each
-// file the classic one does not load), and a reason for each that is not
-// read_error. The real-world collection also as text, with its summary.
+// file the classic one does not load), the fields read_BMP_description gives
+// this test, and a reason for each that is not read_error. The real-world
+// collection also as text, with its summary.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,39 @@ std::optional<bmp_status> ask_image_reader(const std::string& file) {
     return read_BMP_image(file.c_str(), pixels.get(), bytes, &width, &height, BMP_LAYOUT_GRAY, 0);
 }
 
+// The line's fields that read_BMP_description gives are the ones it gives
+// this test; a file it refuses has none of them.
+void check_description(const json_object& line, const std::string& file) {
+    bmp_description description{};
+    description.size = static_cast<std::int32_t>(sizeof description);
+    const bmp_status status = read_BMP_description(file.c_str(), &description);
+    EXPECT_EQ(line.at("description_status"), status) << file;
+    if (status != BMP_OK) {
+        EXPECT_TRUE(line.at("red_mask").is_null()) << file;
+        EXPECT_TRUE(line.at("palette_entries").is_null()) << file;
+        return;
+    }
+    EXPECT_EQ(line.at("width"), description.width) << file;
+    EXPECT_EQ(line.at("height"), description.top_down ? -description.height : description.height)
+        << file;
+    EXPECT_EQ(line.at("depth"), description.bits_per_pixel) << file;
+    EXPECT_EQ(line.at("compression_code"), description.compression) << file;
+    EXPECT_EQ(line.at("header_size"), description.info_header_size) << file;
+    EXPECT_EQ(line.at("palette_entries"), description.palette_entries) << file;
+    const char* const mask_keys[] = {"red_mask", "green_mask", "blue_mask", "alpha_mask"};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(line.at(mask_keys[k]), description.masks[k]) << file << " " << mask_keys[k];
+    }
+    EXPECT_EQ(line.at("has_alpha"), description.has_alpha != 0) << file;
+    EXPECT_EQ(line.at("profile_offset"), description.profile_offset) << file;
+    EXPECT_EQ(line.at("profile_size"), description.profile_size) << file;
+    if (description.info_header_size >= 108) {
+        EXPECT_EQ(line.at("colour_space_code"), description.color_space) << file;
+    } else {
+        EXPECT_TRUE(line.at("colour_space").is_null()) << file;
+    }
+}
+
 std::size_t bmp_files_under(const fs::path& root) {
     std::size_t count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -126,6 +160,7 @@ std::vector<json_object> check_corpus(const fs::path& root) {
             EXPECT_EQ(line->at("load_status"), answer.load_status) << file;
             EXPECT_EQ(text_or_empty(*line, "message"), answer.load_line) << file;
         }
+        check_description(*line, file);
         const std::string reason = line->at("reason");
         EXPECT_NE(reason, "read_error") << file << ": " << line->at("explanation");
         EXPECT_EQ(reason == "ok", answer.header_status == 0 && answer.load_status == 0 &&

@@ -1,10 +1,14 @@
 // Rules of tavbmp-info that no real file reaches on its own, or that the
 // corpora meet in one form only: JSON stays valid whatever bytes a name holds,
 // the summary says in plain words how many files read_BMP_image decodes, the
-// library's statuses win over the explanation when they disagree, and a file
-// that grew while it was examined is said to have grown.
+// stored fields are those the file's bytes hold, read_BMP_header's answer
+// picks the reason, the library's statuses win over the explanation when
+// they disagree, and a file that grew while it was examined is said to have
+// grown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 
@@ -76,6 +80,53 @@ TEST(InfoSummary, TitleCountsWhatReadBmpImageDecodesInPlainWords) {
     }
 }
 
+// Each field is known when the bytes hold it: the file header's only after
+// "BM", the information header's only within the size it states.
+TEST(InfoStoredFields, EachFieldIsKnownWhenTheBytesAndTheHeaderHoldIt) {
+    test::bmp_builder forty;
+    forty.colours_important = 7;
+    const test::bytes whole = forty.build();
+    test::bmp_builder sixteen = forty;
+    sixteen.header_size = 16;  // OS/2 2.x, shortened: size, width, height, planes, depth
+    test::bmp_builder core = forty;
+    core.os2_core = true;
+    const test::bytes not_bmp = {'M', 'B', 70, 0, 0, 0};
+    const struct {
+        const char* name;
+        test::bytes content;
+        std::size_t count;
+        // Known or not: signature, stated size, pixel offset, header size,
+        // planes, compression, image size, colours used, colours important.
+        std::array<bool, 9> known;
+    } cases[] = {
+        {"one byte", whole, 1, {}},
+        {"not a BMP", not_bmp, not_bmp.size(), {true}},
+        {"cut in the file header", whole, 13, {true, true}},
+        {"cut before the planes", whole, 27, {true, true, true, true}},
+        {"cut before biClrImportant", whole, 53, {true, true, true, true, true, true, true, true}},
+        {"whole", whole, whole.size(), {true, true, true, true, true, true, true, true, true}},
+        {"16-byte header", sixteen.build(), stored_bytes, {true, true, true, true, true}},
+        {"12-byte header", core.build(), stored_bytes, {true, true, true, true}},
+    };
+    for (const auto& one : cases) {
+        const std::size_t count = std::min(one.count, one.content.size());
+        const stored_fields stored = fields_of_first_bytes(one.content.data(), count);
+        const std::array<bool, 9> known = {
+            stored.signature.has_value(),        stored.stated_file_size.has_value(),
+            stored.pixel_offset.has_value(),     stored.header_size.has_value(),
+            stored.planes.has_value(),           stored.compression.has_value(),
+            stored.image_size.has_value(),       stored.colours_used.has_value(),
+            stored.colours_important.has_value()};
+        EXPECT_EQ(known, one.known) << one.name;
+    }
+    const stored_fields stored = fields_of_first_bytes(whole.data(), whole.size());
+    EXPECT_EQ(stored.stated_file_size, whole.size());
+    EXPECT_EQ(stored.pixel_offset, 54U);
+    EXPECT_EQ(stored.header_size, 40U);
+    EXPECT_EQ(stored.colours_important, 7U);
+    EXPECT_EQ(fields_of_first_bytes(not_bmp.data(), not_bmp.size()).signature, 0x424D);
+}
+
 library_results answered(bmp_status header, const char* header_line, bmp_status load,
                          const char* load_line) {
     library_results results;
@@ -86,10 +137,49 @@ library_results answered(bmp_status header, const char* header_line, bmp_status 
     return results;
 }
 
+// read_BMP_header's status and line pick the reason; of a silent -3, the
+// information header's size says which; an answer no file gets is read_error.
+TEST(InfoReasonFromAnswers, ReadBmpHeadersAnswerPicksTheReason) {
+    const char* read_failed = "ERROR: ReadFile () failed..\n";
+    const struct {
+        library_results results;
+        std::optional<std::uint32_t> header_size;
+        std::optional<std::uint32_t> compression;
+        reason expected;
+    } cases[] = {
+        {answered(-1, "ERROR: CreateFile () failed..\n", -1, ""), {}, {}, reason::cannot_open},
+        {answered(-3, read_failed, -3, ""), {}, {}, reason::file_header_cut},
+        {answered(-3, "ERROR: NOT BMP file\n", -3, ""), {}, {}, reason::not_bmp},
+        {answered(-2, read_failed, -3, ""), {}, {}, reason::info_header_cut},
+        {answered(-3, "", -3, ""), 12, 0, reason::old_header},
+        {answered(-3, "", -3, ""), 39, {}, reason::old_header},
+        {answered(-3, "", -3, ""), 40, 1, reason::compressed},
+        {answered(-3, "", -3, ""), 124, {}, reason::compressed},
+        // Fields read after the file changed: plain pixels, or no header at all.
+        {answered(-3, "", -3, ""), 40, 0, reason::read_error},
+        {answered(-3, "", -3, ""), {}, {}, reason::read_error},
+        // A failed close, and a status with a line that does not go with it.
+        {answered(-1, "", 0, ""), 40, 0, reason::read_error},
+        {answered(-2, "", -3, ""), 40, 0, reason::read_error},
+        {answered(0, read_failed, 0, ""), 40, 0, reason::read_error},
+        // 0 without a record cannot be.
+        {answered(0, "", 0, ""), 40, 0, reason::read_error},
+    };
+    for (const auto& one : cases) {
+        file_report report;
+        report.results = one.results;
+        report.shown.header_size = one.header_size;
+        report.shown.compression = one.compression;
+        EXPECT_EQ(reason_from_answers(report), one.expected)
+            << one.results.header_status << " \"" << one.results.header_message << "\" "
+            << one.header_size.value_or(0);
+    }
+}
+
 TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
     const char* read_failed = "ERROR: ReadFile () failed..\n";
     const struct {
-        reason from_headers;
+        reason from_answers;
         library_results results;
         reason settled;
     } cases[] = {
@@ -109,8 +199,8 @@ TEST(InfoSettleReason, StatusesOrLinesOtherThanTheHeadersImplyAreReadErrors) {
         {reason::compressed, answered(-3, "", 0, ""), reason::read_error},
     };
     for (const auto& one : cases) {
-        EXPECT_EQ(settle_reason(one.from_headers, one.results), one.settled)
-            << reason_name(one.from_headers) << " with " << one.results.header_status << ", "
+        EXPECT_EQ(settle_reason(one.from_answers, one.results), one.settled)
+            << reason_name(one.from_answers) << " with " << one.results.header_status << ", "
             << one.results.load_status;
     }
     // Without a load, only read_BMP_header's answer is compared.
@@ -128,10 +218,11 @@ TEST(InfoExplain, AFileThatGrewPastItsBufferIsSaidToHaveGrown) {
     image.height = 2;
     image.pixels = test::bytes(16, 0x5A);
     file_report report;
-    report.facts = read_header_facts(folder.write("grew.bmp", image.build()));
+    report.stored = read_stored_fields(folder.write("grew.bmp", image.build()));
     report.results = answered(0, "", -4, "");
-    report.results.buffer = buffer_need{buffer_need::kind::bytes, 16, "bgr"};
-    report.why = settle_reason(reason_from_headers(report.facts), report.results);
+    report.results.info = bmp_info{2, 2, 24, 72, 2};
+    report.results.buffer = buffer_for(*report.results.info);
+    report.why = settle_reason(reason_from_answers(report), report.results);
     EXPECT_EQ(report.why, reason::read_error);
     const std::string explanation = explain(report);
     EXPECT_NE(explanation.find("returned -4 where the headers lead to 0 (ok)"), std::string::npos)

@@ -1,14 +1,17 @@
 // One file of each kind, built byte by byte, through `tavbmp-info --json`:
 // each line says the reason, the statuses and lines the README gives for that
-// kind of file, the buffer a caller provides, and whether the converting
-// reader decodes a file the classic one does not load.
+// kind of file, the buffer a caller provides, whether the converting reader
+// decodes a file the classic one does not load, and the fields
+// read_BMP_description gives.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "json_line.h"
+#include "later_headers.h"
 #include "run_program.h"
 #include "support/bmp_builder.h"
 #include "support/scratch_dir.h"
@@ -71,8 +74,9 @@ struct reason_case {
     const char* message;
     std::optional<std::int64_t> buffer_bytes;
     const char* layout;
-    std::optional<std::int64_t> width;  // null when the header is not one the library reads
-    std::optional<int> image_status;    // read_BMP_image's; null when it is not asked
+    std::optional<std::int64_t>
+        width;  // null when neither read_BMP_description nor read_BMP_header gives it
+    std::optional<int> image_status;  // read_BMP_image's; null when it is not asked
 };
 
 // An image of 30000 x 30000 pixels takes 3.6e9 bytes in BGRA: over the tool's
@@ -101,7 +105,7 @@ std::vector<reason_case> reason_cases() {
         {"info_header_cut", truncated(colour, 30), "info_header_cut", -2, -3, read_failed,
          read_failed, std::nullopt, nullptr, std::nullopt, -3},
         {"old_header", os2_image(), "old_header", -3, -3, nullptr, nullptr, std::nullopt, nullptr,
-         std::nullopt, 0},
+         4, 0},
         // RLE8: two pixels of entry 1, end of line, two of entry 0, end of bitmap.
         {"compressed",
          with(colour_image(2, 2, 0),
@@ -186,7 +190,17 @@ const std::vector<std::string> documented_keys = {"file",
                                                   "colours_used",
                                                   "colours_important",
                                                   "palette_entries",
-                                                  "image_status"};
+                                                  "image_status",
+                                                  "description_status",
+                                                  "red_mask",
+                                                  "green_mask",
+                                                  "blue_mask",
+                                                  "alpha_mask",
+                                                  "has_alpha",
+                                                  "colour_space",
+                                                  "colour_space_code",
+                                                  "profile_offset",
+                                                  "profile_size"};
 
 TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
     const scratch_dir folder;
@@ -222,7 +236,9 @@ TEST(InfoReasons, EachKindOfFileGetsItsReasonStatusesAndBuffer) {
     }
 }
 
-// Fields the library reads, and those it ignores, come out as the file stores them.
+// Fields the library reads, and those it ignores, come out as the file stores
+// them. The palette entries are those the file supplies to a reader: none at
+// 24 bits, whatever table stands before the rows.
 TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
     const scratch_dir folder;
     bmp_builder image = colour_image(3, 2, 2);
@@ -252,7 +268,7 @@ TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
         {"y_pixels_per_metre", 2835},
         {"colours_used", 5},
         {"colours_important", 3},
-        {"palette_entries", 3},
+        {"palette_entries", 0},
         {"buffer_bytes", 24},
     };
     for (const auto& [key, value] : expected) {
@@ -262,6 +278,101 @@ TEST(InfoReasons, HeaderFieldsAreShownAsStored) {
     EXPECT_EQ(line->at("compression"), "none");
     EXPECT_EQ(line->at("reason"), "ok");
     EXPECT_EQ(run.exit_status, 0);
+}
+
+struct description_case {
+    const char* name;
+    bytes content;
+    int description_status;
+    // Masks, red to alpha; nullopt with every key of the description null.
+    std::optional<std::array<std::int64_t, 4>> masks;
+    std::optional<bool> has_alpha;
+    const char* colour_space;  // nullptr: null
+    std::optional<std::int64_t> palette_entries;
+    std::optional<std::int64_t> height;
+    std::optional<std::int64_t> profile_offset;
+};
+
+std::vector<description_case> description_cases() {
+    const bytes profiled = profiled_alpha_image();
+    bmp_builder v4_top_down = colour_image(2, 2, 2);
+    v4_top_down.header_size = 108;
+    v4_top_down.height = -2;
+    bmp_builder rgb565 = colour_image(2, 2, 2);
+    rgb565.bit_count = 16;
+    rgb565.compression = 3;
+    rgb565.masks = {0xF800, 0x07E0, 0x001F};
+    bmp_builder palette = colour_image(3, 1, 0);
+    palette.bit_count = 4;
+    palette.colours_used = 3;
+    palette.palette = palette_of({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}});
+    palette.pixels = {0x01, 0x20, 0, 0};
+    bmp_builder jpeg = colour_image(2, 2, 0);
+    jpeg.header_size = 124;
+    jpeg.compression = 4;
+    jpeg.pixels = {0xFF, 0xD8, 0xFF, 0xD9};
+    const std::array<std::int64_t, 4> bgr = {0xFF0000, 0xFF00, 0xFF, 0};
+    return {
+        {"profiled", profiled, 0, std::array<std::int64_t, 4>{0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+         true, "embedded", 0, 2, static_cast<std::int64_t>(profiled.size() - 4)},
+        {"v4_top_down", with_field(v4_top_down.build(), colour_space_offset, srgb), 0, bgr, false,
+         "srgb", 0, -2, 0},
+        {"rgb565", rgb565.build(), 0, std::array<std::int64_t, 4>{0xF800, 0x07E0, 0x001F, 0}, false,
+         nullptr, 0, 2, 0},
+        {"palette", palette.build(), 0, std::array<std::int64_t, 4>{}, false, nullptr, 3, 1, 0},
+        {"jpeg", jpeg.build(), -3, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+         std::nullopt},
+    };
+}
+
+// What only read_BMP_description gives comes from it: the masks it decodes
+// with, whether alpha is used, the colour space of a header long enough to
+// hold one, the profile's place from the start of the file, the palette
+// entries, and the row order; a file it refuses has none of them.
+TEST(InfoReasons, DescriptionFieldsAreTheLibrarys) {
+    const scratch_dir folder;
+    const std::vector<description_case> cases = description_cases();
+    std::vector<std::string> arguments{"--json"};
+    for (const description_case& one : cases) {
+        arguments.push_back(folder.write(std::string(one.name) + ".bmp", one.content));
+    }
+    const program_run run = run_info(arguments);
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), cases.size()) << run.out << run.err;
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const description_case& want = cases[k];
+        const std::optional<json_object> line = parse_json_line(lines[k]);
+        ASSERT_TRUE(line) << lines[k];
+        EXPECT_EQ(line->at("description_status"), want.description_status) << want.name;
+        const char* const mask_keys[] = {"red_mask", "green_mask", "blue_mask", "alpha_mask"};
+        for (std::size_t m = 0; m < 4; ++m) {
+            expect_number_or_null(
+                *line, mask_keys[m],
+                want.masks ? std::optional<std::int64_t>(want.masks->at(m)) : std::nullopt,
+                want.name);
+        }
+        if (want.has_alpha) {
+            EXPECT_EQ(line->at("has_alpha"), *want.has_alpha) << want.name;
+        } else {
+            EXPECT_TRUE(line->at("has_alpha").is_null()) << want.name;
+        }
+        expect_text_or_null(*line, "colour_space", want.colour_space, want.name);
+        expect_number_or_null(*line, "palette_entries", want.palette_entries, want.name);
+        expect_number_or_null(*line, "height", want.height, want.name);
+        expect_number_or_null(*line, "profile_offset", want.profile_offset, want.name);
+        const bool profiled = want.profile_offset.value_or(0) != 0;
+        expect_number_or_null(
+            *line, "profile_size",
+            want.masks ? std::optional<std::int64_t>(profiled ? 4 : 0) : std::nullopt, want.name);
+    }
+    const std::optional<json_object> profiled = parse_json_line(lines.at(0));
+    EXPECT_EQ(profiled->at("colour_space_code"), embedded);
+    EXPECT_EQ(profiled->at("reason"), "compressed");
+    EXPECT_EQ(profiled->at("image_status"), 0);
+    // The library refuses the embedded JPEG; its stored compression still names it.
+    const std::optional<json_object> jpeg = parse_json_line(lines.at(4));
+    EXPECT_EQ(jpeg->at("compression"), "jpeg");
+    EXPECT_TRUE(jpeg->at("width").is_null());
 }
 
 }  // namespace

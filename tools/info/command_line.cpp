@@ -36,7 +36,9 @@ const char* help_text() noexcept {
     return R"(Usage: tavbmp-info [--json] [--recursive] FILE|FOLDER...
 
 Tells what the tavbmp library does with each BMP file, and why. For every file:
-the header fields as the file stores them; the status of read_BMP_header and of
+the header fields as read_BMP_description gives them (with the palette entries
+the file supplies, the masks the reader decodes with, the colour space and an
+embedded or linked profile); the status of read_BMP_header and of
 read_BMP_file, both called for real through the library, and the line either
 printed (caught, never mixed into this output); the buffer a caller provides
 and its layout (mono or BGR); and a reason, in a word and in a sentence. For a
@@ -76,7 +78,14 @@ read_BMP_header filled: it answers as read_BMP_file does, and -4 (read_error)
 for a file that grew in between. A buffer over 1 GiB (1073741824 bytes), or
 one that cannot be allocated, is not given: the file is then not loaded, its
 reason comes from its headers and its size alone, and the JSON says
-"load_attempted": false. Headers are read, never whole files, to explain.
+"load_attempted": false.
+
+Every field comes from the library's entry points but those no entry point
+reports, which the tool reads from the file's first 54 bytes: the size and
+pixel offset the file header states, planes, image size, colours used and
+important, and for a file read_BMP_description refuses, the information
+header's size and the compression. A field no source has is left out (null in
+JSON). Width, height and depth of such a file come from read_BMP_header.
 
 read_BMP_image is asked as a host asks it: read_BMP_image_header, then a load
 in BGRA into a buffer of the size bmp_image_size gives. Its status is the
@@ -90,7 +99,9 @@ reason, width, height, depth, compression, header_size, buffer_bytes, layout,
 explanation, load_attempted, header_message, header_kind, compression_code,
 file_size, stored_file_size, pixel_offset, planes, image_size,
 x_pixels_per_metre, y_pixels_per_metre, colours_used, colours_important,
-palette_entries, image_status. A value that is unknown is null; image_status
+palette_entries, image_status, description_status, red_mask, green_mask,
+blue_mask, alpha_mask, has_alpha, colour_space, colour_space_code,
+profile_offset, profile_size. A value that is unknown is null; image_status
 is null when the file loads (reason ok) or there is no verdict.
 
 Exit status: 0 when every file loads (reason ok); 1 when any does not, when a

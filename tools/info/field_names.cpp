@@ -44,6 +44,27 @@ value_name header_kind(std::uint32_t header_size) noexcept {
 
 namespace {
 
+constexpr std::uint32_t linked_profile = 0x4C494E4B;  // 'LINK'
+
+}  // namespace
+
+value_name colour_space_name(std::uint32_t colour_space) noexcept {
+    switch (colour_space) {
+        case 0: return {"calibrated", "calibrated RGB, from the header's end points and gammas"};
+        case 0x73524742: return {"srgb", "sRGB"};
+        case 0x57696E20: return {"windows", "the system's default ('Win ')"};
+        case linked_profile: return {"linked", "a linked profile ('LINK')"};
+        case 0x4D424544: return {"embedded", "an embedded profile ('MBED')"};
+        default: return {"unknown", "unknown"};
+    }
+}
+
+bool names_linked_profile(std::uint32_t colour_space) noexcept {
+    return colour_space == linked_profile;
+}
+
+namespace {
+
 struct known_signature {
     std::uint8_t first;
     std::uint8_t second;

@@ -1,5 +1,5 @@
 // Names for header values: compression methods, information header kinds,
-// and what a file that is not a BMP may be instead.
+// colour spaces, and what a file that is not a BMP may be instead.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,12 @@ struct value_name {
 value_name compression_name(std::uint32_t compression, std::uint32_t header_size) noexcept;
 
 value_name header_kind(std::uint32_t header_size) noexcept;
+
+// bV4CSType: four letters stored as a number, or 0 for calibrated RGB.
+value_name colour_space_name(std::uint32_t colour_space) noexcept;
+
+// A linked profile is a file name; an embedded one, the profile itself.
+bool names_linked_profile(std::uint32_t colour_space) noexcept;
 
 // The first two bytes of a file, shown as text where they are printable, with
 // a guess at the file's kind when they are a well-known signature.

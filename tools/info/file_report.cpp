@@ -7,9 +7,11 @@ namespace tavbmp::info {
 file_report examine_file(const std::string& name, output_catcher& catcher) {
     file_report report;
     report.name = name;
-    report.facts = read_header_facts(name);
+    report.stored = read_stored_fields(name);
     report.results = call_library(name, catcher);
-    report.why = settle_reason(reason_from_headers(report.facts), report.results);
+    report.described = call_description(name);
+    report.shown = choose_shown_fields(report.described, report.results, report.stored);
+    report.why = settle_reason(reason_from_answers(report), report.results);
     report.explanation = explain(report);
     if (report.why != reason::ok) {
         report.image = call_image_reader(name);

@@ -4,18 +4,22 @@
 #include <optional>
 #include <string>
 
-#include "header_facts.h"
+#include "description_call.h"
 #include "image_reader_calls.h"
 #include "library_calls.h"
 #include "reasons.h"
+#include "shown_fields.h"
+#include "stored_fields.h"
 #include "system.h"
 
 namespace tavbmp::info {
 
 struct file_report {
     std::string name;  // as the library opens it
-    header_facts facts;
+    stored_fields stored;
     library_results results;
+    description_results described;
+    shown_fields shown;  // from the three above
     reason why = reason::read_error;
     std::string explanation;  // one sentence, no final full stop
     // The converting reader's answer, asked only when read_BMP_file does not

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "read/row_loader.h"
+#include "classic_layout.h"
 
 namespace tavbmp::info {
 
@@ -12,16 +12,15 @@ buffer_need buffer_for(const bmp_info& info) noexcept {
     if (!is_loaded_depth(depth)) {
         return {buffer_need::kind::none, 0, nullptr};
     }
-    // bmp_buffer_size is 0 both for a refused shape and for one without rows.
-    if (!shape_fits(image_shape{depth, info.width, info.height})) {
-        return {buffer_need::kind::refused, 0, nullptr};
-    }
     const std::size_t bytes = bmp_buffer_size(&info);
-    if (bytes == 0) {
-        return {buffer_need::kind::none, 0, nullptr};
+    if (bytes > 0) {
+        return {buffer_need::kind::bytes, static_cast<std::int64_t>(bytes),
+                depth == 1 ? "mono" : "bgr"};
     }
-    return {buffer_need::kind::bytes, static_cast<std::int64_t>(bytes),
-            depth == 1 ? "mono" : "bgr"};
+    // bmp_buffer_size is 0 both for an image without rows and for one
+    // read_BMP_file refuses: rows of a negative width, or sizes past 2^31 - 1.
+    const bool has_rows = info.height > 0 && info.width != 0;
+    return {has_rows ? buffer_need::kind::refused : buffer_need::kind::none, 0, nullptr};
 }
 
 load_buffer allocate_load_buffer(std::uint64_t bytes) {

@@ -1,10 +1,10 @@
-// Why a file loads or not: the reason its headers lead to, checked against
-// the statuses and lines the library really returned and printed.
+// Why a file loads or not: the kind of file read_BMP_header's answer and,
+// past the headers, its record and the file's stored fields and size lead
+// to, checked against what read_BMP_file really returned and printed.
 #pragma once
 
 #include <array>
 
-#include "header_facts.h"
 #include "library_calls.h"
 
 namespace tavbmp::info {
@@ -32,14 +32,21 @@ inline constexpr std::size_t reason_count = 15;
 
 const char* reason_name(reason why) noexcept;
 
-// The reason the headers and the file's size lead to, following the
-// library's own steps.
-reason reason_from_headers(const header_facts& facts) noexcept;
+struct file_report;
+
+// The reason read_BMP_header's status and line lead to: how far the headers
+// go, and for a file they refuse silently, whether its information header
+// is too short or its pixels compressed. For a file it takes, the record,
+// the file's size and where read_BMP_file looks for the palette and the
+// rows say which kind of file it is. read_error when read_BMP_header's
+// answer is none a file gets, or a stored field the reason needs is missing
+// (the file changed meanwhile).
+reason reason_from_answers(const file_report& report) noexcept;
 
 // That reason when the library's statuses and lines are the ones it implies
 // (only read_BMP_header's when the file was not loaded); otherwise read_error:
 // the statuses win over the explanation.
-reason settle_reason(reason from_headers, const library_results& results) noexcept;
+reason settle_reason(reason from_answers, const library_results& results) noexcept;
 
 // What each reason implies of the two entry points.
 struct expected_calls {

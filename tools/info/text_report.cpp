@@ -1,5 +1,7 @@
 #include "text_report.h"
 
+#include <array>
+#include <cstdio>
 #include <numeric>
 
 #include "field_names.h"
@@ -22,12 +24,16 @@ std::string shown_name(const std::string& name) {
     return shown;
 }
 
+// Values start in one column, two spaces after the longest label
+// ("read_BMP_description").
+constexpr std::size_t value_column = 24;
+
 class text_lines {
 public:
     explicit text_lines(const std::string& title) : text_(title + "\n") {}
     void add(const char* label, const std::string& value) {
         std::string line = std::string("  ") + label;
-        line.resize(std::max<std::size_t>(line.size() + 1, 22), ' ');
+        line.resize(std::max<std::size_t>(line.size() + 1, value_column), ' ');
         text_ += line + value + "\n";
     }
     std::string finish() { return text_; }
@@ -36,47 +42,128 @@ private:
     std::string text_;
 };
 
-void add_file_header(text_lines& lines, const header_facts& facts) {
-    const bmp_headers& headers = facts.headers;
-    const bool file_header = file_header_known(facts);
-    if (facts.file_size) {
+std::string hex(std::uint32_t value, int digits) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "0x%0*X", digits, value);
+    return text.data();
+}
+
+void add_file_header(text_lines& lines, const file_report& report) {
+    const stored_fields& stored = report.stored;
+    if (stored.file_size) {
         lines.add("file size",
-                  to_string(*facts.file_size) + " bytes" +
-                      (file_header ? "; the file header says " + to_string(headers.file_size)
-                                   : std::string()));
+                  to_string(*stored.file_size) + " bytes" +
+                      (stored.stated_file_size
+                           ? "; the file header says " + to_string(*stored.stated_file_size)
+                           : std::string()));
     }
-    if (file_header) {
-        lines.add("pixel data offset", to_string(headers.pixel_offset));
-        lines.add("information header", to_string(headers.header_size) + " bytes, " +
-                                            header_kind(headers.header_size).words);
+    if (stored.pixel_offset) {
+        lines.add("pixel data offset", to_string(*stored.pixel_offset));
     }
-    if (facts.opened && facts.outcome == header_outcome::old_header) {
-        lines.add("other fields", "not shown: a header of " + to_string(headers.header_size) +
-                                      " bytes keeps them elsewhere");
+    if (const std::optional<std::uint32_t> size = report.shown.header_size) {
+        lines.add("information header", to_string(*size) + " bytes, " + header_kind(*size).words);
     }
 }
 
-void add_info_header(text_lines& lines, const file_report& report) {
-    const header_facts& facts = report.facts;
-    const bmp_headers& headers = facts.headers;
-    lines.add("width", to_string(headers.width));
-    lines.add("height", to_string(headers.height) +
-                            (headers.height < 0 ? ", rows top-down" : ", rows bottom-up"));
-    lines.add("planes", to_string(headers.planes));
-    lines.add("depth", to_string(headers.bit_count) +
-                           (headers.bit_count == 1 ? " bit per pixel" : " bits per pixel"));
-    lines.add("compression", to_string(headers.compression) + ", " +
-                                 compression_name(headers.compression, headers.header_size).words);
-    lines.add("image size", to_string(headers.image_size) + " bytes");
-    std::string resolution = to_string(headers.x_pixels_per_metre) + " x " +
-                             to_string(headers.y_pixels_per_metre) + " pixels per metre";
-    if (report.results.info) {
-        resolution += " (read_BMP_header: " + to_string(report.results.info->resolution) + " dpi)";
+std::string resolution_words(const file_report& report) {
+    const shown_fields& shown = report.shown;
+    std::string words;
+    if (shown.x_pixels_per_metre && shown.y_pixels_per_metre) {
+        words = to_string(*shown.x_pixels_per_metre) + " x " +
+                to_string(*shown.y_pixels_per_metre) + " pixels per metre";
     }
-    lines.add("resolution", resolution);
-    lines.add("colours used", to_string(headers.colours_used) + ", important " +
-                                  to_string(headers.colours_important));
-    lines.add("palette entries", to_string(palette_entries_present(facts)));
+    if (report.results.info) {
+        const std::string dpi =
+            "read_BMP_header: " + to_string(report.results.info->resolution) + " dpi";
+        words = words.empty() ? dpi : words + " (" + dpi + ")";
+    }
+    return words;
+}
+
+// Red, green and blue, and alpha when the reader uses it; none for palette files.
+std::string masks_words(const std::array<std::uint32_t, 4>& masks, int depth) {
+    const int digits = depth <= 16 ? 4 : 8;
+    std::string words = "red " + hex(masks[0], digits) + ", green " + hex(masks[1], digits) +
+                        ", blue " + hex(masks[2], digits);
+    if (masks[3] != 0) {
+        words += ", alpha " + hex(masks[3], digits);
+    }
+    return words;
+}
+
+std::string profile_words(const colour_profile& profile, std::uint32_t colour_space) {
+    const std::string place = " at byte " + to_string(profile.offset);
+    if (names_linked_profile(colour_space)) {
+        return "linked: a file name of " + to_string(profile.size) + " bytes" + place;
+    }
+    return "embedded: " + to_string(profile.size) + " bytes" + place;
+}
+
+void add_info_header(text_lines& lines, const file_report& report) {
+    const stored_fields& stored = report.stored;
+    const shown_fields& shown = report.shown;
+    if (shown.width) {
+        lines.add("width", to_string(*shown.width));
+    }
+    if (shown.height) {
+        lines.add("height", to_string(*shown.height) +
+                                (*shown.height < 0 ? ", rows top-down" : ", rows bottom-up"));
+    }
+    if (stored.planes) {
+        lines.add("planes", to_string(*stored.planes));
+    }
+    if (shown.depth) {
+        lines.add("depth", to_string(*shown.depth) +
+                               (*shown.depth == 1 ? " bit per pixel" : " bits per pixel"));
+    }
+    if (shown.compression) {
+        lines.add("compression",
+                  to_string(*shown.compression) + ", " +
+                      compression_name(*shown.compression, shown.header_size.value_or(0)).words);
+    }
+    if (stored.image_size) {
+        lines.add("image size", to_string(*stored.image_size) + " bytes");
+    }
+    if (const std::string resolution = resolution_words(report); !resolution.empty()) {
+        lines.add("resolution", resolution);
+    }
+    if (stored.colours_used) {
+        lines.add("colours used", to_string(*stored.colours_used) +
+                                      (stored.colours_important
+                                           ? ", important " + to_string(*stored.colours_important)
+                                           : std::string()));
+    }
+}
+
+// What read_BMP_description alone gives: the palette, the masks, the colour space.
+void add_description_fields(text_lines& lines, const shown_fields& shown) {
+    if (shown.palette_entries) {
+        lines.add("palette entries", to_string(*shown.palette_entries));
+    }
+    if (shown.masks && *shown.masks != std::array<std::uint32_t, 4>{}) {
+        lines.add("masks", masks_words(*shown.masks, shown.depth.value_or(0)));
+    }
+    if (shown.colour_space) {
+        const value_name name = colour_space_name(*shown.colour_space);
+        lines.add("colour space",
+                  std::string(name.words) + (std::string(name.key) == "unknown"
+                                                 ? ", " + hex(*shown.colour_space, 8)
+                                                 : std::string()));
+    }
+    if (shown.profile && shown.profile->size != 0) {
+        lines.add("profile", profile_words(*shown.profile, shown.colour_space.value_or(0)));
+    }
+}
+
+// Whether the fields only the description gives are shown, in the words of its codes.
+std::string description_words(const description_results& described) {
+    switch (described.status) {
+        case BMP_OK: return "0, describes the file";
+        case BMP_ERR_FILE: return "-1, cannot open the file";
+        case BMP_ERR_READ: return "-2, closing the file failed";
+        case BMP_ERR_FORMAT: return "-3, refuses the file: the fields only it gives are not shown";
+        default: return to_string(described.status);
+    }
 }
 
 std::string call_words(bmp_status status, const std::string& caught) {
@@ -138,10 +225,10 @@ std::string image_reader_words(const image_results& image) {
 
 std::string text_report(const file_report& report) {
     text_lines lines(shown_name(report.name));
-    add_file_header(lines, report.facts);
-    if (info_fields_known(report.facts)) {
-        add_info_header(lines, report);
-    }
+    add_file_header(lines, report);
+    add_info_header(lines, report);
+    add_description_fields(lines, report.shown);
+    lines.add("read_BMP_description", description_words(report.described));
     lines.add("read_BMP_header",
               call_words(report.results.header_status, report.results.header_message));
     lines.add("read_BMP_file", load_words(report.results));
@@ -171,7 +258,7 @@ std::string text_summary(const reason_counts& counts, std::size_t decoded_by_ima
     for (std::size_t k = 0; k < reason_count; ++k) {
         if (counts.at(k) != 0) {
             std::string line = std::string("  ") + reason_name(static_cast<reason>(k));
-            line.resize(22, ' ');
+            line.resize(value_column, ' ');
             text += line + to_string(counts.at(k)) + "\n";
         }
     }

@@ -24,7 +24,7 @@ constexpr std::int32_t dots_per_inch = 300;
 constexpr std::int32_t bits_per_index = 8;
 constexpr std::uint32_t bi_rgb = 0;
 constexpr std::uint32_t bi_rle8 = 1;
-constexpr std::ptrdiff_t biSizeImage_at = 34;
+constexpr std::ptrdiff_t image_size_field = 34;  // biSizeImage
 
 // The goals of the full run: a plain load within 1.15 times one read() of
 // the file and a plain save within 1.25 times one write() of its bytes (the
@@ -79,7 +79,7 @@ std::vector<std::uint8_t> page_file(const palette_image& page, bool run_length) 
                  page.palette, static_cast<std::uint32_t>(page.palette_entries), data);
     if (!run_length) {
         // tavbmp states biSizeImage with a compression only, as BI_RGB lets it.
-        std::fill_n(file.begin() + biSizeImage_at, 4, 0);
+        std::fill_n(file.begin() + image_size_field, 4, 0);
     }
     return file;
 }

@@ -1,6 +1,7 @@
 #include "write/save_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -61,6 +62,30 @@ struct coded_size {
     std::uint64_t largest_row = 0;
 };
 
+// The largest of a row's indices. The blocks' fixed length lets the
+// compiler take them a vector register at a time: a byte at a time, this
+// check took twice as long as writing the file.
+std::uint8_t largest_index(const std::uint8_t* indices, std::int32_t count) noexcept {
+    constexpr std::int32_t block = 64;
+    std::array<std::uint8_t, block> largest_in_lane{};
+    std::int32_t x = 0;
+    for (; x + block <= count; x += block) {
+        // A comparison, not std::max: GCC takes this form a vector at a time.
+        for (std::int32_t lane = 0; lane < block; ++lane) {
+            const std::uint8_t index = indices[x + lane];
+            largest_in_lane[lane] = index > largest_in_lane[lane] ? index : largest_in_lane[lane];
+        }
+    }
+    std::uint8_t largest = 0;
+    for (; x < count; ++x) {
+        largest = std::max(largest, indices[x]);
+    }
+    for (const std::uint8_t lane : largest_in_lane) {
+        largest = std::max(largest, lane);
+    }
+    return largest;
+}
+
 // Whether every index lies within the palette, and the size of the rows'
 // codes when they are run-length coded. One pass over the rows does both.
 bool scan_indices(const save_request& request, coded_size* coded) noexcept {
@@ -72,14 +97,8 @@ bool scan_indices(const save_request& request, coded_size* coded) noexcept {
     const auto entries = static_cast<std::uint8_t>(request.palette_entries - 1);
     for (std::int32_t row = 0; row < request.height; ++row) {
         const std::uint8_t* indices = caller_row(request.pixels, row, request.stride);
-        if (check) {
-            std::uint8_t largest = 0;
-            for (std::int32_t x = 0; x < request.width; ++x) {
-                largest = std::max(largest, indices[x]);
-            }
-            if (largest > entries) {
-                return false;
-            }
+        if (check && largest_index(indices, request.width) > entries) {
+            return false;
         }
         if (request.run_length) {
             const std::uint64_t row_bytes =
@@ -165,12 +184,12 @@ bool plan_save(const save_request& request, save_plan& plan) noexcept {
     const std::int64_t pixels_per_metre = dpi_to_ppm(request.dots_per_inch);
     const std::int64_t file_row = (std::int64_t{width} * file.depth + 31) / 32 * 4;
     const bool with_v4 = file.depth == 32;
-    const channel_masks masks = with_v4                                     ? bgra_masks
+    const channel_masks masks = with_v4                                   ? bgra_masks
                                 : request.format == saved_format::rgb_565 ? masks_565
-                                                                            : channel_masks{};
-    const std::uint32_t header_bytes =
-        headers_bytes + (with_v4 ? v4_header_bytes - info_header_bytes : 0) +
-        (request.format == saved_format::rgb_565 ? 3 * 4 : 0);
+                                                                          : channel_masks{};
+    const std::uint32_t header_bytes = headers_bytes +
+                                       (with_v4 ? v4_header_bytes - info_header_bytes : 0) +
+                                       (request.format == saved_format::rgb_565 ? 3 * 4 : 0);
     const std::uint32_t pixel_offset = header_bytes + file.palette_entries * palette_entry_bytes;
     std::uint64_t data_bytes = 0;
     coded_size coded;

@@ -62,26 +62,50 @@ struct coded_size {
     std::uint64_t largest_row = 0;
 };
 
-// The largest of a row's indices. The blocks' fixed length lets the
-// compiler take them a vector register at a time: a byte at a time, this
-// check took twice as long as writing the file.
+#if defined(__GNUC__)
+// 16 bytes: one SSE2 or NEON register; plain scalar code elsewhere.
+using byte_block = std::uint8_t __attribute__((vector_size(16)));
+
+// The 16 bytes at `at`.
+inline byte_block block_at(const std::uint8_t* at) noexcept {
+    byte_block bytes;
+    std::memcpy(&bytes, at, sizeof bytes);
+    return bytes;
+}
+
+// Byte by byte, the larger of the two.
+inline byte_block larger(byte_block first, byte_block second) noexcept {
+    return first > second ? first : second;
+}
+#endif
+
+// The largest of a row's indices, 64 at a time in four registers where the
+// compiler has vector types (four, so that each waits on no other): a byte
+// at a time, this check took twice as long as writing the file.
 std::uint8_t largest_index(const std::uint8_t* indices, std::int32_t count) noexcept {
-    constexpr std::int32_t block = 64;
-    std::array<std::uint8_t, block> largest_in_lane{};
     std::int32_t x = 0;
-    for (; x + block <= count; x += block) {
-        // A comparison, not std::max: GCC takes this form a vector at a time.
-        for (std::int32_t lane = 0; lane < block; ++lane) {
-            const std::uint8_t index = indices[x + lane];
-            largest_in_lane[lane] = index > largest_in_lane[lane] ? index : largest_in_lane[lane];
+    std::uint8_t largest = 0;
+#if defined(__GNUC__)
+    constexpr auto block = static_cast<std::int32_t>(sizeof(byte_block));
+    if (count >= 4 * block) {
+        byte_block first{};
+        byte_block second{};
+        byte_block third{};
+        byte_block fourth{};
+        for (; x + 4 * block <= count; x += 4 * block) {
+            first = larger(first, block_at(indices + x));
+            second = larger(second, block_at(indices + x + block));
+            third = larger(third, block_at(indices + x + 2 * block));
+            fourth = larger(fourth, block_at(indices + x + 3 * block));
+        }
+        first = larger(larger(first, second), larger(third, fourth));
+        for (std::int32_t k = 0; k < block; ++k) {
+            largest = std::max(largest, static_cast<std::uint8_t>(first[k]));
         }
     }
-    std::uint8_t largest = 0;
+#endif
     for (; x < count; ++x) {
         largest = std::max(largest, indices[x]);
-    }
-    for (const std::uint8_t lane : largest_in_lane) {
-        largest = std::max(largest, lane);
     }
     return largest;
 }

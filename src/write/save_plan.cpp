@@ -66,16 +66,18 @@ struct coded_size {
 // 16 bytes: one SSE2 or NEON register; plain scalar code elsewhere.
 using byte_block = std::uint8_t __attribute__((vector_size(16)));
 
-// The 16 bytes at `at`.
-inline byte_block block_at(const std::uint8_t* at) noexcept {
-    byte_block bytes;
-    std::memcpy(&bytes, at, sizeof bytes);
-    return bytes;
+// Byte by byte, `largest` raised to `other` where that is larger. (By
+// reference: a vector passed by value changes the ABI of a 32-bit x86 build
+// without SSE, and GCC warns.)
+inline void keep_larger(byte_block& largest, const byte_block& other) noexcept {
+    largest = other > largest ? other : largest;
 }
 
-// Byte by byte, the larger of the two.
-inline byte_block larger(byte_block first, byte_block second) noexcept {
-    return first > second ? first : second;
+// The same with the 16 indices at `at`.
+inline void keep_larger(byte_block& largest, const std::uint8_t* at) noexcept {
+    byte_block next;
+    std::memcpy(&next, at, sizeof next);
+    keep_larger(largest, next);
 }
 #endif
 
@@ -93,12 +95,14 @@ std::uint8_t largest_index(const std::uint8_t* indices, std::int32_t count) noex
         byte_block third{};
         byte_block fourth{};
         for (; x + 4 * block <= count; x += 4 * block) {
-            first = larger(first, block_at(indices + x));
-            second = larger(second, block_at(indices + x + block));
-            third = larger(third, block_at(indices + x + 2 * block));
-            fourth = larger(fourth, block_at(indices + x + 3 * block));
+            keep_larger(first, indices + x);
+            keep_larger(second, indices + x + block);
+            keep_larger(third, indices + x + 2 * block);
+            keep_larger(fourth, indices + x + 3 * block);
         }
-        first = larger(larger(first, second), larger(third, fourth));
+        keep_larger(first, second);
+        keep_larger(third, fourth);
+        keep_larger(first, third);
         for (std::int32_t k = 0; k < block; ++k) {
             largest = std::max(largest, static_cast<std::uint8_t>(first[k]));
         }

@@ -27,6 +27,10 @@
 // a host would (conversion_bench.h); Pillow runs in one Python process
 // started once (pillow_peer.py). --conversions measures only these.
 //
+// The palette paths follow (palette_bench.h: an A4 page of text loaded into
+// BMP_LAYOUT_INDEX, saved plain and run-length coded), against their limits
+// and Pillow's mode "P"; --only A4-text measures only these.
+//
 // Every result is checked once against the generated image; a wrong result
 // fails the run. Times are never asserted. --other times a second build of
 // the library (another libtavbmp.so, loaded with dlopen) in the same rounds:
@@ -51,6 +55,7 @@
 #include "file_systems.h"
 #include "opencv_peer.h"
 #include "page_buffer.h"
+#include "palette_bench.h"
 #include "pillow_peer.h"
 #include "report_table.h"
 #include "result_checks.h"
@@ -103,6 +108,8 @@ struct other_library {
     decltype(&save_bmp_mem) save_memory = nullptr;
     decltype(&read_BMP_image) convert = nullptr;  // 1.2 on
     decltype(&read_BMP_image_mem) convert_memory = nullptr;
+    decltype(&save_BMP_indexed) save_indexed = nullptr;  // 1.3 on
+    decltype(&save_BMP_indexed_mem) save_indexed_memory = nullptr;
 };
 other_library other;
 
@@ -720,6 +727,14 @@ void measure_folder(const std::string& base, bool given, const options& how,
         bench::print_memory_table(lines.memory, bench::sdl_built(), other.load_memory != nullptr);
     }
     measure_conversions(folder, how, pillow);
+    if (!how.conversions) {
+        const bool palettes = other.save_indexed != nullptr;
+        bench::measure_palette_cases(
+            folder, how.short_mode, how.rounds,
+            [&how](const std::string& key) { return selected(how, key); },
+            {&pillow, palettes ? other.convert : nullptr, palettes ? other.convert_memory : nullptr,
+             other.save_indexed, other.save_indexed_memory});
+    }
     if (made_folder) {
         ::rmdir(folder.c_str());
     }
@@ -747,6 +762,14 @@ void load_other(const std::string& library) {
     if (other.convert == nullptr || other.convert_memory == nullptr) {
         other.convert = nullptr;
         other.convert_memory = nullptr;
+    }
+    other.save_indexed =
+        reinterpret_cast<decltype(&save_BMP_indexed)>(::dlsym(handle, "save_BMP_indexed"));
+    other.save_indexed_memory =
+        reinterpret_cast<decltype(&save_BMP_indexed_mem)>(::dlsym(handle, "save_BMP_indexed_mem"));
+    if (other.save_indexed == nullptr || other.save_indexed_memory == nullptr) {
+        other.save_indexed = nullptr;
+        other.save_indexed_memory = nullptr;
     }
 }
 

@@ -49,33 +49,6 @@ void put_u32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t valu
     }
 }
 
-// A file with a 40-byte header; `extra` (masks or palette) follows it, then
-// the pixel data. A negative height stores the rows top row first.
-std::vector<std::uint8_t> bmp_file(std::int32_t width, std::int32_t height, int bits,
-                                   std::uint32_t compression,
-                                   const std::vector<std::uint8_t>& extra, std::uint32_t colours,
-                                   const std::vector<std::uint8_t>& data) {
-    const std::size_t offset = 54 + extra.size();
-    std::vector<std::uint8_t> file(offset, 0);
-    file[0] = 'B';
-    file[1] = 'M';
-    put_u32(file, 2, static_cast<std::uint32_t>(offset + data.size()));
-    put_u32(file, 10, static_cast<std::uint32_t>(offset));
-    put_u32(file, 14, 40);
-    put_u32(file, 18, static_cast<std::uint32_t>(width));
-    put_u32(file, 22, static_cast<std::uint32_t>(height));
-    file[26] = 1;
-    file[28] = static_cast<std::uint8_t>(bits);
-    put_u32(file, 30, compression);
-    put_u32(file, 34, static_cast<std::uint32_t>(data.size()));
-    put_u32(file, 38, pixels_per_metre_at_300_dpi);
-    put_u32(file, 42, pixels_per_metre_at_300_dpi);
-    put_u32(file, 46, colours);
-    std::copy(extra.begin(), extra.end(), file.begin() + 54);
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
-}
-
 // Writes blue, green, red (and alpha) into pixel `at` of `layout`; GRAY
 // takes their luma, as image libraries compute it.
 void put_pixel(std::uint8_t* at, std::int32_t layout, std::uint8_t blue, std::uint8_t green,
@@ -311,6 +284,31 @@ conversion_image make_rle(const conversion_case& image, random_bytes& random) {
 
 }  // namespace
 
+std::vector<std::uint8_t> bmp_file(std::int32_t width, std::int32_t height, int bits,
+                                   std::uint32_t compression,
+                                   const std::vector<std::uint8_t>& extra, std::uint32_t colours,
+                                   const std::vector<std::uint8_t>& data) {
+    const std::size_t offset = 54 + extra.size();
+    std::vector<std::uint8_t> file(offset, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    put_u32(file, 2, static_cast<std::uint32_t>(offset + data.size()));
+    put_u32(file, 10, static_cast<std::uint32_t>(offset));
+    put_u32(file, 14, 40);
+    put_u32(file, 18, static_cast<std::uint32_t>(width));
+    put_u32(file, 22, static_cast<std::uint32_t>(height));
+    file[26] = 1;
+    file[28] = static_cast<std::uint8_t>(bits);
+    put_u32(file, 30, compression);
+    put_u32(file, 34, static_cast<std::uint32_t>(data.size()));
+    put_u32(file, 38, pixels_per_metre_at_300_dpi);
+    put_u32(file, 42, pixels_per_metre_at_300_dpi);
+    put_u32(file, 46, colours);
+    std::copy(extra.begin(), extra.end(), file.begin() + 54);
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
 conversion_image make_conversion_image(const conversion_case& image) {
     random_bytes random(static_cast<std::uint64_t>(image.width) << 8 |
                         static_cast<std::uint64_t>(image.kind));
@@ -363,12 +361,15 @@ const char* layout_name(std::int32_t layout) {
         case BMP_LAYOUT_BGR: return "BGR";
         case BMP_LAYOUT_RGB: return "RGB";
         case BMP_LAYOUT_BGRA: return "BGRA";
+        case BMP_LAYOUT_INDEX: return "INDEX";
         default: return "RGBA";
     }
 }
 
 int layout_bytes(std::int32_t layout) {
-    return layout == BMP_LAYOUT_GRAY ? 1 : layout <= BMP_LAYOUT_RGB ? 3 : 4;
+    return layout == BMP_LAYOUT_GRAY || layout == BMP_LAYOUT_INDEX ? 1
+           : layout <= BMP_LAYOUT_RGB                              ? 3
+                                                                   : 4;
 }
 
 }  // namespace bench

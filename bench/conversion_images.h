@@ -44,9 +44,18 @@ const char* kind_label(file_kind kind);
 const char* kind_description(file_kind kind);
 bool is_rle(file_kind kind);
 
-// "RGB", "BGRA", "RGBA"; bytes a pixel of the layout takes.
+// "RGB", "BGRA", "RGBA", "INDEX"; bytes a pixel of the layout takes.
 const char* layout_name(std::int32_t layout);
 int layout_bytes(std::int32_t layout);
+
+// A BMP file with a 40-byte header, stamped 300 dpi: `extra` (masks or a
+// palette of `colours` entries) follows it, then `data`, the pixel rows as
+// stored (or their run-length codes). A negative height stores the rows top
+// row first.
+std::vector<std::uint8_t> bmp_file(std::int32_t width, std::int32_t height, int bits,
+                                   std::uint32_t compression,
+                                   const std::vector<std::uint8_t>& extra, std::uint32_t colours,
+                                   const std::vector<std::uint8_t>& data);
 
 // A BMP file as a host has it: its name, and its bytes for the loads from memory.
 struct encoded_image {

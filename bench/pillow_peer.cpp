@@ -124,16 +124,29 @@ std::string pillow_peer::ask(const std::string& line) {
     return read_line(answers_);
 }
 
-double pillow_peer::time_loads(const encoded_image& image, std::int32_t layout, int calls) {
-    const std::string answer = ask(request("time", image, layout, calls));
+double pillow_peer::timed(const std::string& line, const std::string& path) {
+    const std::string answer = ask(line);
     char* end = nullptr;
     const double ms = std::strtod(answer.c_str(), &end);
     if (answer.empty() || *end != '\0') {
-        std::fprintf(stderr, "tavbmp_bench: Pillow on %s: %s\n", image.path.c_str(),
+        std::fprintf(stderr, "tavbmp_bench: Pillow on %s: %s\n", path.c_str(),
                      answer.empty() ? "no answer" : answer.c_str());
         return -1;
     }
     return ms;
+}
+
+double pillow_peer::time_loads(const encoded_image& image, std::int32_t layout, int calls) {
+    return timed(request("time", image, layout, calls), image.path);
+}
+
+double pillow_peer::time_index_saves(const held_indices& image, bool into_memory,
+                                     const std::string& output, int calls) {
+    const std::string line = std::string("save\t") + (into_memory ? "memory" : "file") +
+                             "\tINDEX\t" + std::to_string(calls) + "\t" + output + "\t" +
+                             image.indices_path + "\t" + std::to_string(image.width) + "\t" +
+                             std::to_string(image.height) + "\t" + image.palette_path;
+    return timed(line, output);
 }
 
 bool pillow_peer::load(const encoded_image& image, std::int32_t layout,

@@ -15,6 +15,15 @@
 
 namespace bench {
 
+// A palette image in files the Pillow process reads once: one byte a pixel
+// (tight rows, top row first) and entries of 4 bytes (blue, green, red, 0).
+struct held_indices {
+    std::string indices_path;
+    std::string palette_path;
+    std::int32_t width;
+    std::int32_t height;
+};
+
 class pillow_peer {
 public:
     pillow_peer() = default;
@@ -33,6 +42,11 @@ public:
     // Pillow's own time for `calls` loads into the layout, in milliseconds;
     // negative when a load failed.
     double time_loads(const encoded_image& image, std::int32_t layout, int calls);
+    // Pillow's own time for `calls` saves of the indices as a BMP file
+    // (Image.fromarray in mode "P", putpalette, save) into `output`, or with
+    // `into_memory` into a new io.BytesIO each; negative when a save failed.
+    double time_index_saves(const held_indices& image, bool into_memory, const std::string& output,
+                            int calls);
     // One load's pixels (tight rows, top row first), through the file
     // `scratch_path`; false, with the reason in *why, when Pillow failed.
     bool load(const encoded_image& image, std::int32_t layout, const std::string& scratch_path,
@@ -41,6 +55,9 @@ public:
 private:
     // Sends one request line and returns the answer line ("" when the process is gone).
     std::string ask(const std::string& request);
+    // The milliseconds a timing request answers; negative, said on stderr
+    // with the file's path, when it failed.
+    double timed(const std::string& request, const std::string& path);
 
     bool available_ = false;
     std::string status_ = "not started";

@@ -79,11 +79,15 @@ std::vector<table_column> goal_columns() {
     return {
         {"goal",
          [](const measured_line& line) {
-             if (!line.judged || line.goal < 0) {
+             char text[32];
+             if (!line.judged || (line.goal < 0 && line.least_indices_rate < 0)) {
                  return std::string("-");
              }
-             char text[32];
-             std::snprintf(text, sizeof text, "<= %.2f", line.goal);
+             if (line.least_indices_rate >= 0) {
+                 std::snprintf(text, sizeof text, ">= %.0f MB/s", line.least_indices_rate);
+             } else {
+                 std::snprintf(text, sizeof text, "<= %.2f", line.goal);
+             }
              return std::string(text);
          }},
         {"met",
@@ -114,7 +118,8 @@ void print_table(const std::vector<measured_line>& lines,
     for (const measured_line& line : lines) {
         const std::string subject = line.kind.empty()
                                         ? std::to_string(line.depth) + "-bit " + line.operation
-                                        : line.kind + " to " + line.layout;
+                                    : line.layout.empty() ? line.kind + " " + line.operation
+                                                          : line.kind + " to " + line.layout;
         const std::string note = subject + ": " + line.note;
         if (!line.note.empty() && std::find(notes.begin(), notes.end(), note) == notes.end()) {
             notes.push_back(note);
@@ -132,7 +137,10 @@ void append(std::vector<table_column>& columns, std::vector<table_column> more) 
 
 bool goal_met(const measured_line& line) {
     const double tavbmp = line.ms[tavbmp_column];
-    const bool within_goal = line.goal < 0 || line.ratio[tavbmp_column] <= line.goal;
+    const bool within_goal =
+        (line.goal < 0 || line.ratio[tavbmp_column] <= line.goal) &&
+        (line.least_indices_rate < 0 ||
+         line.indices_megabytes / (tavbmp / 1000.0) >= line.least_indices_rate);
     bool beats_peers = true;
     for (const column peer : {stb_column, sdl_column, opencv_column, pillow_column}) {
         beats_peers = beats_peers && (line.ms[peer] < 0 || tavbmp < line.ms[peer]);
@@ -230,6 +238,50 @@ void print_conversion_table(const std::vector<measured_line>& lines,
         }
     }
     std::printf("\n");
+}
+
+void print_palette_table(const std::vector<measured_line>& lines, const std::string& pillow_absent,
+                         bool with_other) {
+    const auto megabytes = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    std::vector<table_column> columns = {
+        {"image", [](const measured_line& line) { return line.image; }},
+        {"file", [](const measured_line& line) { return line.kind; }},
+        {"op", [](const measured_line& line) { return std::string(line.operation); }},
+        {"indices MB",
+         [megabytes](const measured_line& line) { return megabytes(line.indices_megabytes); }},
+        {"file MB", [megabytes](const measured_line& line) { return megabytes(line.megabytes); }},
+        time_of("limit", baseline_column),
+        time_of("tavbmp", tavbmp_column),
+        pillow_absent.empty()
+            ? time_of("Pillow", pillow_column)
+            : table_column{"Pillow ms", [](const measured_line&) { return std::string("absent"); }},
+        {"tavbmp / limit (quartiles)",
+         [](const measured_line& line) { return format_spread(line.ratio_spread[tavbmp_column]); }},
+        {"tavbmp indices MB/s",
+         [](const measured_line& line) {
+             return format_rate(line.indices_megabytes, line.ms[tavbmp_column]);
+         }},
+        {"Pillow / tavbmp",
+         [](const measured_line& line) {
+             const double pillow = line.ms[pillow_column];
+             return format_ratio(pillow < 0 ? -1 : pillow / line.ms[tavbmp_column]);
+         }},
+    };
+    append(columns, goal_columns());
+    if (with_other) {
+        append(columns, {time_of("other", other_column),
+                         {"other / limit (quartiles)", [](const measured_line& line) {
+                              return format_spread(line.ratio_spread[other_column]);
+                          }}});
+    }
+    print_table(lines, columns);
+    if (!pillow_absent.empty()) {
+        std::printf("\n%s\n", pillow_absent.c_str());
+    }
 }
 
 }  // namespace bench

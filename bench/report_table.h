@@ -40,6 +40,10 @@ struct measured_line {
     std::string kind;
     std::string layout;
     double output_megabytes = 0;
+    // The palette lines: the indices a load places or a save takes, and the
+    // rate of them tavbmp reaches at least (MB/s; negative: no such goal).
+    double indices_megabytes = 0;
+    double least_indices_rate = -1;
     bool judged = false;  // the full run's images are judged against goals
     double goal = -1;     // tavbmp's ratio to the baseline, at most; negative: none
     std::array<double, column_count> ms{};            // median time; negative: not run
@@ -49,7 +53,8 @@ struct measured_line {
     std::string note;
 };
 
-// "met": at most the goal (when there is one) and faster than every peer that ran.
+// "met": at most the goal and at least the rate (when there are such), and
+// faster than every peer that ran.
 bool goal_met(const measured_line& line);
 
 void print_file_table(const std::vector<measured_line>& lines, bool with_other);
@@ -68,5 +73,12 @@ struct conversion_peer_columns {
 // contender's median time, tavbmp's ratio to the limit with its quartiles.
 void print_conversion_table(const std::vector<measured_line>& lines,
                             const conversion_peer_columns& peers);
+
+// The palette lines: the file (plain or run-length coded) and the
+// operation, each contender's median time, tavbmp's ratio to the limit with
+// its quartiles and its rate of indices, and how many times tavbmp's time
+// Pillow takes. `pillow_absent` says why Pillow is missing ("": it is there).
+void print_palette_table(const std::vector<measured_line>& lines, const std::string& pillow_absent,
+                         bool with_other);
 
 }  // namespace bench

@@ -1,6 +1,8 @@
 #include "write/rle_encoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace tavbmp {
 
@@ -30,15 +32,48 @@ private:
     std::size_t count_ = 0;
 };
 
-// Pixels from `at` on equal to the one at `at`, at most `most`.
-std::int32_t run_length(const std::uint8_t* indices, std::int32_t at, std::int32_t end,
-                        std::int32_t most) noexcept {
+// Where the first byte that differs lies in `differing` (not 0), a word
+// of the bytes in memory order.
+std::int32_t first_differing_byte(std::uint64_t differing) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::countr_zero(differing) / 8;
+    } else {
+        return std::countl_zero(differing) / 8;
+    }
+}
+
+// Pixels from `at` on equal to the one at `at`, at most `most`. Runs are
+// compared 8 pixels at a time: on a page of text most pixels are in runs
+// of white, and a byte at a time the search took most of a save.
+#if defined(__GNUC__)
+// Inlined into the encoder's loop: a call per run cost a tenth of a save.
+__attribute__((always_inline))
+#endif
+inline std::int32_t
+run_length(const std::uint8_t* indices, std::int32_t at, std::int32_t end,
+           std::int32_t most) noexcept {
     const std::int32_t stop = std::min(end, at + most);
+    const std::uint8_t index = indices[at];
     std::int32_t next = at + 1;
-    while (next < stop && indices[next] == indices[at]) {
+    constexpr std::int32_t word_bytes = sizeof(std::uint64_t);
+    const std::uint64_t repeated = std::uint64_t{index} * 0x0101010101010101U;
+    while (next + word_bytes <= stop) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, indices + next, sizeof word);
+        if (word != repeated) {
+            return next + first_differing_byte(word ^ repeated) - at;
+        }
+        next += word_bytes;
+    }
+    while (next < stop && indices[next] == index) {
         ++next;
     }
     return next - at;
+}
+
+// Whether the pixels at `at`, `at` + 1 and `at` + 2 (all before `end`) are equal.
+bool run_of_3_starts(const std::uint8_t* indices, std::int32_t at, std::int32_t end) noexcept {
+    return end - at >= 3 && indices[at] == indices[at + 1] && indices[at] == indices[at + 2];
 }
 
 // An encoded run: `count` pixels of the index, or at 4 bits of the two
@@ -117,12 +152,9 @@ void encode_row(sink& out, const std::uint8_t* indices, std::int32_t pixel_count
         }
         // A stretch until the next run of 3, the row's end or the longest stretch.
         std::int32_t end = at + run;
-        while (end < pixel_count && end - at < longest_stretch) {
-            const std::int32_t next = run_length(indices, end, pixel_count, 3);
-            if (next >= 3) {
-                break;
-            }
-            end += next;
+        while (end < pixel_count && end - at < longest_stretch &&
+               !run_of_3_starts(indices, end, pixel_count)) {
+            ++end;
         }
         end = std::min(end, at + longest_stretch);
         put_stretch(out, indices + at, end - at, bits);

@@ -1,6 +1,7 @@
 #include "write/save_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -61,6 +62,58 @@ struct coded_size {
     std::uint64_t largest_row = 0;
 };
 
+#if defined(__GNUC__)
+// 16 bytes: one SSE2 or NEON register; plain scalar code elsewhere.
+using byte_block = std::uint8_t __attribute__((vector_size(16)));
+
+// Byte by byte, `largest` raised to `other` where that is larger. (By
+// reference: a vector passed by value changes the ABI of a 32-bit x86 build
+// without SSE, and GCC warns.)
+inline void keep_larger(byte_block& largest, const byte_block& other) noexcept {
+    largest = other > largest ? other : largest;
+}
+
+// The same with the 16 indices at `at`.
+inline void keep_larger(byte_block& largest, const std::uint8_t* at) noexcept {
+    byte_block next;
+    std::memcpy(&next, at, sizeof next);
+    keep_larger(largest, next);
+}
+#endif
+
+// The largest of a row's indices, 64 at a time in four registers where the
+// compiler has vector types (four, so that each waits on no other): a byte
+// at a time, this check took twice as long as writing the file.
+std::uint8_t largest_index(const std::uint8_t* indices, std::int32_t count) noexcept {
+    std::int32_t x = 0;
+    std::uint8_t largest = 0;
+#if defined(__GNUC__)
+    constexpr auto block = static_cast<std::int32_t>(sizeof(byte_block));
+    if (count >= 4 * block) {
+        byte_block first{};
+        byte_block second{};
+        byte_block third{};
+        byte_block fourth{};
+        for (; x + 4 * block <= count; x += 4 * block) {
+            keep_larger(first, indices + x);
+            keep_larger(second, indices + x + block);
+            keep_larger(third, indices + x + 2 * block);
+            keep_larger(fourth, indices + x + 3 * block);
+        }
+        keep_larger(first, second);
+        keep_larger(third, fourth);
+        keep_larger(first, third);
+        for (std::int32_t k = 0; k < block; ++k) {
+            largest = std::max(largest, static_cast<std::uint8_t>(first[k]));
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        largest = std::max(largest, indices[x]);
+    }
+    return largest;
+}
+
 // Whether every index lies within the palette, and the size of the rows'
 // codes when they are run-length coded. One pass over the rows does both.
 bool scan_indices(const save_request& request, coded_size* coded) noexcept {
@@ -72,14 +125,8 @@ bool scan_indices(const save_request& request, coded_size* coded) noexcept {
     const auto entries = static_cast<std::uint8_t>(request.palette_entries - 1);
     for (std::int32_t row = 0; row < request.height; ++row) {
         const std::uint8_t* indices = caller_row(request.pixels, row, request.stride);
-        if (check) {
-            std::uint8_t largest = 0;
-            for (std::int32_t x = 0; x < request.width; ++x) {
-                largest = std::max(largest, indices[x]);
-            }
-            if (largest > entries) {
-                return false;
-            }
+        if (check && largest_index(indices, request.width) > entries) {
+            return false;
         }
         if (request.run_length) {
             const std::uint64_t row_bytes =

@@ -191,7 +191,7 @@ async function write(path, data, info, options) {
   writeOutcome(await addon.write(file, ...image.native), image, file);
 }
 
-module.exports = {
+const tavbmp = {
   decode,
   decodeSync,
   read,
@@ -206,3 +206,7 @@ module.exports = {
   DEFAULT_MAX_PIXELS,
   version: addon.libraryVersion,
 };
+// `import tavbmp from 'tavbmp'` and TypeScript's default import of the
+// CommonJS module give the same object.
+tavbmp.default = tavbmp;
+module.exports = tavbmp;

@@ -35,6 +35,11 @@ function isDetached(arrayBuffer) {
   }
 }
 
+function detachedError(name, value) {
+  const shown = types.isAnyArrayBuffer(value) ? 'a detached ArrayBuffer' : `a ${value.constructor.name} over a detached ArrayBuffer`;
+  return invalidValue(name, 'is backed by a detached ArrayBuffer (its bytes were transferred)', value, shown);
+}
+
 // The bytes of a BMP file, as the addon takes them. Bytes another thread may
 // change meanwhile (a SharedArrayBuffer) are copied first, so that the
 // decoder reads each byte once; the asynchronous forms copy every input in
@@ -44,12 +49,19 @@ function bytesArgument(value, name, copyShared) {
   if (ArrayBuffer.isView(value)) {
     view = value;
   } else if (types.isAnyArrayBuffer(value)) {
+    if (isDetached(value)) {
+      throw detachedError(name, value);
+    }
     view = new Uint8Array(value);
   } else {
-    throw invalidType(name, BYTES, value);
+    const error = invalidType(name, BYTES, value);
+    if (typeof value === 'string' || value instanceof URL) {
+      error.message += ' (read() and readSync() take a file name)';
+    }
+    throw error;
   }
   if (isDetached(view.buffer)) {
-    throw invalidValue(name, 'is backed by a detached ArrayBuffer (its bytes were transferred)', value);
+    throw detachedError(name, value);
   }
   if (copyShared && types.isSharedArrayBuffer(view.buffer)) {
     return new Uint8Array(view.buffer, view.byteOffset, view.byteLength).slice();
@@ -63,7 +75,11 @@ function pathArgument(value, name) {
   if (value instanceof URL) {
     path = fileURLToPath(value);
   } else if (typeof value !== 'string') {
-    throw invalidType(name, PATH, value);
+    const error = invalidType(name, PATH, value);
+    if (ArrayBuffer.isView(value) || types.isAnyArrayBuffer(value)) {
+      error.message += ' (decode() and decodeSync() take the bytes of a file)';
+    }
+    throw error;
   }
   if (path.includes('\u0000')) {
     throw invalidValue(name, 'must be a string or URL without null bytes', value);
@@ -136,7 +152,7 @@ function imageArguments(data, info, options) {
     throw invalidType('data', 'an instance of Buffer, Uint8Array or Uint8ClampedArray', data);
   }
   if (isDetached(data.buffer)) {
-    throw invalidValue('data', 'is backed by a detached ArrayBuffer (its bytes were transferred)', data);
+    throw detachedError('data', data);
   }
   if (info === null || typeof info !== 'object') {
     throw invalidType('info', 'of type object ({ width, height, channels })', info);

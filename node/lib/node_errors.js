@@ -38,13 +38,11 @@ function invalidType(name, expected, value) {
   return coded(TypeError, 'ERR_INVALID_ARG_TYPE', `${describe(name)} must be ${expected}.${received(value)}`);
 }
 
-function invalidValue(name, reason, value) {
+// `shown`: how to show the value where inspecting it would throw (a
+// DataView over a detached buffer does).
+function invalidValue(name, reason, value, shown = util.inspect(value, { depth: 0 })) {
   const kind = name.includes('.') ? 'property' : 'argument';
-  return coded(
-    TypeError,
-    'ERR_INVALID_ARG_VALUE',
-    `The ${kind} '${name}' ${reason}. Received ${util.inspect(value, { depth: 0 })}`,
-  );
+  return coded(TypeError, 'ERR_INVALID_ARG_VALUE', `The ${kind} '${name}' ${reason}. Received ${shown}`);
 }
 
 function outOfRange(name, range, value) {

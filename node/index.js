@@ -11,6 +11,7 @@ const {
   bytesArgument,
   decodeOptions,
   imageArguments,
+  isDetached,
   pathArgument,
   sourceArgument,
 } = require('./lib/arguments.js');
@@ -27,7 +28,12 @@ const { LAYOUT_NAMES } = require('./lib/layouts.js');
 const { outOfRange } = require('./lib/node_errors.js');
 
 // What the -3 of bytes in memory is told from: their first bytes and length.
-function inspectBytes(bytes) {
+// After an asynchronous call the caller may have transferred them away: the
+// reason is then left untold.
+function inspectBytes(record, bytes) {
+  if (record.status !== STATUS.FORMAT || isDetached(bytes.buffer)) {
+    return {};
+  }
   const length = Math.min(bytes.byteLength, 14 + 124);
   return { head: Buffer.from(bytes.buffer, bytes.byteOffset, length), size: bytes.byteLength };
 }
@@ -117,14 +123,14 @@ function decodeSync(input, options) {
   const bytes = bytesArgument(input, 'input', true);
   const layout = decodeOptions(options);
   const record = addon.decodeSync(bytes, layout.code, layout.maxPixels);
-  return decodedImage(record, layout, undefined, inspectBytes(bytes));
+  return decodedImage(record, layout, undefined, inspectBytes(record, bytes));
 }
 
 async function decode(input, options) {
   const bytes = bytesArgument(input, 'input', false);
   const layout = decodeOptions(options);
   const record = await addon.decode(bytes, layout.code, layout.maxPixels);
-  return decodedImage(record, layout, undefined, inspectBytes(bytes));
+  return decodedImage(record, layout, undefined, inspectBytes(record, bytes));
 }
 
 /** Reads a BMP file into raw pixels: { data, info }. */
@@ -148,7 +154,8 @@ async function read(path, options) {
 function headerSync(input) {
   const source = sourceArgument(input, 'input', true);
   if (source.bytes !== undefined) {
-    return headerOf(addon.headerSync(source.bytes), undefined, inspectBytes(source.bytes));
+    const record = addon.headerSync(source.bytes);
+    return headerOf(record, undefined, inspectBytes(record, source.bytes));
   }
   const record = addon.headerSync(source.path);
   const inspection = needsInspection(record, source.path) ? inspectFileSync(source.path) : undefined;
@@ -160,7 +167,8 @@ async function header(input) {
   if (source.bytes !== undefined) {
     // The headers of bytes in memory are read at once: a copy of the bytes
     // for the thread pool would cost more than reading them.
-    return headerOf(addon.headerSync(source.bytes), undefined, inspectBytes(source.bytes));
+    const record = addon.headerSync(source.bytes);
+    return headerOf(record, undefined, inspectBytes(record, source.bytes));
   }
   const record = await addon.header(source.path);
   const inspection = needsInspection(record, source.path) ? await inspectFile(source.path) : undefined;

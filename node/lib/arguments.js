@@ -201,6 +201,7 @@ module.exports = {
   bytesArgument,
   decodeOptions,
   imageArguments,
+  isDetached,
   pathArgument,
   sourceArgument,
 };

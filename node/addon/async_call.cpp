@@ -18,11 +18,13 @@ napi_value async_call::start(napi_env env, std::unique_ptr<async_call> call) {
         }
         return nullptr;
     }
-    call.release();  // owned by the queued work until complete()
+    static_cast<void>(call.release());  // owned by the queued work until complete()
     return promise;
 }
 
-void async_call::execute(napi_env /*env*/, void* data) { static_cast<async_call*>(data)->run(); }
+void async_call::execute(napi_env /*env*/, void* data) {
+    static_cast<async_call*>(data)->run();
+}
 
 void async_call::complete(napi_env env, napi_status status, void* data) {
     // Whatever happens below, the call and its memory go with this scope.

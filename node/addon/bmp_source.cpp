@@ -24,8 +24,8 @@ bmp_status read_image_header(const bmp_source& source, bmp_info* info) noexcept 
 bmp_status read_image(const bmp_source& source, std::uint8_t* pixels, std::size_t capacity,
                       std::int32_t* width, std::int32_t* height, std::int32_t layout) noexcept {
     if (source.path == nullptr) {
-        return read_BMP_image_mem(source.data, source.size, pixels, capacity, width, height,
-                                  layout, 0);
+        return read_BMP_image_mem(source.data, source.size, pixels, capacity, width, height, layout,
+                                  0);
     }
 #if defined(_WIN32)
     return read_BMP_imageW(source.path, pixels, capacity, width, height, layout, 0);

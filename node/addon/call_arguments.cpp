@@ -17,7 +17,7 @@ bool get_arguments(napi_env env, napi_callback_info info, napi_value* arguments,
 }
 
 std::unique_ptr<std::uint8_t[], free_block> copy_bytes(napi_env env, const std::uint8_t* bytes,
-                                                        std::size_t size) {
+                                                       std::size_t size) {
     std::unique_ptr<std::uint8_t[], free_block> copy(
         static_cast<std::uint8_t*>(std::malloc(size > 0 ? size : 1)));
     if (copy == nullptr) {
@@ -58,8 +58,8 @@ bool rows_argument::read(napi_env env, const napi_value* arguments, bool copy) {
         return false;
     }
     if (copy) {
-        copy_ = copy_bytes(
-            env, rows_.pixels, bmp_image_size(rows_.width, rows_.height, rows_.layout, rows_.stride));
+        copy_ = copy_bytes(env, rows_.pixels,
+                           bmp_image_size(rows_.width, rows_.height, rows_.layout, rows_.stride));
         rows_.pixels = copy_.get();
     }
     return rows_.pixels != nullptr;

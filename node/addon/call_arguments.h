@@ -15,8 +15,7 @@
 namespace tavbmp_node {
 
 // The call's `count` arguments; false with a TypeError pending when fewer came.
-bool get_arguments(napi_env env, napi_callback_info info, napi_value* arguments,
-                   std::size_t count);
+bool get_arguments(napi_env env, napi_callback_info info, napi_value* arguments, std::size_t count);
 
 // A file name (a string) or a file's bytes, as the call's source. A
 // synchronous call reads the caller's bytes where they are; with `copy`, the
@@ -48,6 +47,6 @@ private:
 // A copy of `size` bytes in a block of the C heap; null with an
 // ERR_MEMORY_ALLOCATION_FAILED error pending when it cannot be had.
 std::unique_ptr<std::uint8_t[], free_block> copy_bytes(napi_env env, const std::uint8_t* bytes,
-                                                        std::size_t size);
+                                                       std::size_t size);
 
 }  // namespace tavbmp_node

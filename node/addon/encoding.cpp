@@ -28,9 +28,9 @@ encoded_file encode_image(const image_rows& image, output_store& store) noexcept
         encoded.status = no_memory;
         return encoded;
     }
-    encoded.status = save_BMP_image_mem(out, size, &encoded.byte_count, image.pixels, image.width,
-                                        image.height, image.dots_per_inch, image.layout,
-                                        image.stride);
+    encoded.status =
+        save_BMP_image_mem(out, size, &encoded.byte_count, image.pixels, image.width, image.height,
+                           image.dots_per_inch, image.layout, image.stride);
     return encoded;
 }
 
@@ -41,8 +41,8 @@ written_file write_image(const path_char* path, const image_rows& image) noexcep
     if (written.status != BMP_OK) {
         return written;
     }
-    written.status = save_image(path, image.pixels, image.width, image.height,
-                                image.dots_per_inch, image.layout, image.stride);
+    written.status = save_image(path, image.pixels, image.width, image.height, image.dots_per_inch,
+                                image.layout, image.stride);
     if (written.status != BMP_OK) {
         written.system_error = last_system_error();
     }

@@ -58,7 +58,9 @@ std::size_t element_size(napi_typedarray_type type) {
     }
 }
 
-void free_external(napi_env /*env*/, void* block, void* /*hint*/) { std::free(block); }
+void free_external(napi_env /*env*/, void* block, void* /*hint*/) {
+    std::free(block);
+}
 
 }  // namespace
 
@@ -115,8 +117,8 @@ path_block read_path(napi_env env, napi_value value) {
     }
     path_block path(static_cast<wchar_t*>(std::malloc((length + 1) * sizeof(wchar_t))));
     if (path != nullptr) {
-        napi_get_value_string_utf16(env, value, reinterpret_cast<char16_t*>(path.get()),
-                                    length + 1, &length);
+        napi_get_value_string_utf16(env, value, reinterpret_cast<char16_t*>(path.get()), length + 1,
+                                    &length);
     }
 #else
     std::size_t length = 0;

@@ -65,4 +65,6 @@ napi_value initialize(napi_env env, napi_value exports) {
 
 }  // namespace tavbmp_node
 
-NAPI_MODULE_INIT() { return tavbmp_node::initialize(env, exports); }
+NAPI_MODULE_INIT() {
+    return tavbmp_node::initialize(env, exports);
+}

@@ -1,8 +1,8 @@
 // The synchronous forms: the library's calls on the JavaScript thread, over
 // the caller's bytes where they lie, into Buffers made for the result.
-#include "calls.h"
 #include "call_arguments.h"
 #include "call_status.h"
+#include "calls.h"
 #include "decoding.h"
 #include "encoding.h"
 #include "js_values.h"

@@ -110,13 +110,16 @@ test('bytes another thread keeps changing: every call gives an image or a BMP er
   const shared = new SharedArrayBuffer(file.length);
   const view = new Uint8Array(shared);
   view.set(file);
-  // The worker flips bytes of the headers and the pixels until told to stop.
+  // The worker flips bits of the headers and the pixels, and flips each back
+  // a moment later, until told to stop.
   const stop = new Int32Array(new SharedArrayBuffer(4));
   const worker = new Worker(
     `const { workerData: { shared, stop } } = require('node:worker_threads');
      const bytes = new Uint8Array(shared);
      for (let n = 0; Atomics.load(stop, 0) === 0; n += 1) {
        const at = (n * 7919) % (n % 3 === 0 ? 64 : bytes.length);
+       bytes[at] ^= 1 << (n % 8);
+       for (let wait = 0; wait < 100; wait += 1) Atomics.load(stop, 0);
        bytes[at] ^= 1 << (n % 8);
      }`,
     { eval: true, workerData: { shared, stop } },

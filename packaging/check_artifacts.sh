@@ -19,8 +19,8 @@
 #    run from there;
 #  - each Windows archive unpacked, its DLL's version resource read, and the
 #    DLL used under Wine (packaging/check_windows_archive.sh);
-#  - the Node.js package (npm pack): its version, licence and the library's
-#    sources of the commit, nothing else but the package's files; installed
+#  - the Node.js package (npm pack): its version, licence, changelog and the
+#    library's sources of the commit, nothing else but its own files; installed
 #    from the tarball into a fresh project (its build tools from the npm
 #    registry), which builds the addon, and used there.
 #
@@ -189,7 +189,9 @@ tar -xzf "$npm_package" -C "$work_dir/npm-package"
 package=$work_dir/npm-package/package
 [ "$(node -p "require('$package/package.json').version")" = "$version" ] ||
     fail "$npm_package's package.json does not state version $version"
-cmp "$package/LICENSE" "$source_dir/LICENSE" || fail "$npm_package does not carry LICENSE"
+for file in LICENSE CHANGELOG.md; do
+    cmp "$package/$file" "$source_dir/$file" || fail "$npm_package does not carry $file"
+done
 cmp "$package/native/include/tavbmp.h" "$root/usr/include/tavbmp.h" ||
     fail "$npm_package holds another tavbmp.h than the Debian package"
 git -C "$source_dir" archive "$commit" src cmake/tavbmp_sources.cmake cmake/tavbmp_compile_options.cmake |
@@ -197,7 +199,7 @@ git -C "$source_dir" archive "$commit" src cmake/tavbmp_sources.cmake cmake/tavb
 diff -r "$work_dir/commit-sources" "$package/native" --exclude include ||
     fail "$npm_package's native/ is not the commit's src/ and the cmake files that list and compile it"
 unexpected=$(tar -tzf "$npm_package" |
-    grep -vE '^package/(package\.json|LICENSE|CMakeLists\.txt|index\.(js|mjs|d\.ts)|(lib|addon|native)/.*)$' || true)
+    grep -vE '^package/(package\.json|LICENSE|CHANGELOG\.md|CMakeLists\.txt|index\.(js|mjs|d\.ts)|(lib|addon|native)/.*)$' || true)
 [ -z "$unexpected" ] || fail "$npm_package holds other files: $unexpected"
 npm_project=$work_dir/npm-project
 mkdir -p "$npm_project"

@@ -1,10 +1,10 @@
 'use strict';
 // Run by npm pack (prepack): copies what the addon's build needs from the
 // library's checkout into the package, so that the tarball builds on a
-// machine with no tavbmp: include/tavbmp.h, src/, the two cmake files that
-// list and compile the sources (into native/), and the licence. Refuses to
-// pack when package.json's version is not the one include/tavbmp.h states.
-// With --clean (postpack), removes the copies again.
+// machine with no tavbmp: include/tavbmp.h, src/ and the two cmake files that
+// list and compile the sources (into native/); and the licence and the
+// changelog. Refuses to pack when package.json's version is not the one
+// include/tavbmp.h states. With --clean (postpack), removes the copies again.
 
 const fs = require('node:fs');
 const path = require('node:path');
@@ -12,7 +12,8 @@ const path = require('node:path');
 const packageDir = path.join(__dirname, '..');
 const checkout = path.join(packageDir, '..');
 const copied = path.join(packageDir, 'native');
-const licence = path.join(packageDir, 'LICENSE');
+// Copied beside package.json, where npm shows them.
+const TOP_FILES = ['LICENSE', 'CHANGELOG.md'];
 
 // What the addon's build takes from the library, relative to its checkout.
 const LIBRARY_FILES = [
@@ -44,7 +45,9 @@ const inCheckout = fs.existsSync(path.join(checkout, 'include', 'tavbmp.h'));
 if (process.argv.includes('--clean')) {
   if (inCheckout) {
     fs.rmSync(copied, { recursive: true, force: true });
-    fs.rmSync(licence, { force: true });
+    for (const file of TOP_FILES) {
+      fs.rmSync(path.join(packageDir, file), { force: true });
+    }
   }
   process.exit(0);
 }
@@ -54,7 +57,9 @@ if (inCheckout) {
   for (const file of LIBRARY_FILES) {
     fs.cpSync(path.join(checkout, file), path.join(copied, file), { recursive: true });
   }
-  fs.copyFileSync(path.join(checkout, 'LICENSE'), licence);
+  for (const file of TOP_FILES) {
+    fs.copyFileSync(path.join(checkout, file), path.join(packageDir, file));
+  }
 } else if (!fs.existsSync(path.join(copied, 'include', 'tavbmp.h'))) {
   fail(`neither a tavbmp checkout around ${packageDir} nor a copy of its sources in ${copied}`);
 }

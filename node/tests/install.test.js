@@ -31,7 +31,7 @@ test('npm pack, then npm install of the tarball into a fresh project, builds the
   }))[0];
   assert.equal(packed.filename, `tavbmp-${version}.tgz`);
   const files = packed.files.map((file) => file.path);
-  for (const needed of ['LICENSE', 'CMakeLists.txt', 'index.js', 'index.mjs', 'index.d.ts', 'addon/module.cpp',
+  for (const needed of ['LICENSE', 'CHANGELOG.md', 'CMakeLists.txt', 'index.js', 'index.mjs', 'index.d.ts', 'addon/module.cpp',
     'native/include/tavbmp.h', 'native/cmake/tavbmp_sources.cmake', 'native/src/read/read_bmp_image.cpp']) {
     assert.ok(files.includes(needed), `the tarball holds ${needed}`);
   }

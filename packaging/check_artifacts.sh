@@ -199,7 +199,7 @@ git -C "$source_dir" archive "$commit" src cmake/tavbmp_sources.cmake cmake/tavb
 diff -r "$work_dir/commit-sources" "$package/native" --exclude include ||
     fail "$npm_package's native/ is not the commit's src/ and the cmake files that list and compile it"
 unexpected=$(tar -tzf "$npm_package" |
-    grep -vE '^package/(package\.json|LICENSE|CHANGELOG\.md|CMakeLists\.txt|index\.(js|mjs|d\.ts)|(lib|addon|native)/.*)$' || true)
+    grep -vE '^package/(package\.json|LICENSE|CHANGELOG\.md|README\.md|CMakeLists\.txt|index\.(js|mjs|d\.ts)|(lib|addon|native)/.*)$' || true)
 [ -z "$unexpected" ] || fail "$npm_package holds other files: $unexpected"
 npm_project=$work_dir/npm-project
 mkdir -p "$npm_project"

@@ -48,8 +48,8 @@ function openFailure(inspection, path) {
   return inspection.error ?? systemError('EIO', 'open', path);
 }
 
-// The result of a decode record, or its error. `inspection` tells a file's -1
-// and -3 apart (inspectFile); for bytes it is inspectBytes.
+// The result of a decode record, or its error. `inspection` says why a file
+// gave -1 or -3 (inspectFile), or why bytes gave -3 (inspectBytes).
 function decodedImage(record, layout, path, inspection) {
   const image = () => ({
     data: record.data,

@@ -12,8 +12,9 @@
 // Every result is checked (tavbmp's against the C host's, byte for byte; a
 // peer's pixels against tavbmp's, noted); no time is asserted.
 //
-// Usage: node bench/bench.mjs [--short] [--rounds N] [--no-survey]
+// Usage: node bench/bench.mjs [--short] [--rounds N] [--no-survey | --survey-only]
 //   --short   small images, 3 rounds, no survey: seconds (tests/run_all.sh)
+//   --survey-only   only which files each module opens (no timing)
 // The C host is built against TAVBMP_LIBRARY or the checkout's build/libtavbmp.so.1.
 
 import fs from 'node:fs';
@@ -32,7 +33,8 @@ const { CORPORA, corpusFiles } = require('../tests/support/corpora.js');
 const argv = process.argv.slice(2);
 const SHORT = argv.includes('--short');
 const ROUNDS = Number(argv[argv.indexOf('--rounds') + 1]) || (SHORT ? 3 : 11);
-const SURVEY = !SHORT && !argv.includes('--no-survey');
+const SURVEY_ONLY = argv.includes('--survey-only');
+const SURVEY = SURVEY_ONLY || (!SHORT && !argv.includes('--no-survey'));
 // Milliseconds each contender runs in a round.
 const BUDGET = SHORT ? 20 : 300;
 const LAYOUT_CODES = { gray: 1, bgr: 2, rgb: 3, bgra: 4, rgba: 5 };
@@ -303,15 +305,16 @@ async function surveyPeer(name, files) {
   await start();
   for (const file of files) {
     const outcome = await new Promise((resolve) => {
-      const timer = setTimeout(() => resolve({ opened: false, hung: true }), 10000);
-      worker.once('message', (message) => {
+      const settle = (result) => {
         clearTimeout(timer);
-        resolve(message);
-      });
-      worker.once('error', (error) => {
-        clearTimeout(timer);
-        resolve({ opened: false, error: String(error) });
-      });
+        worker.off('message', settle);
+        worker.off('error', failed);
+        resolve(result);
+      };
+      const failed = (error) => settle({ opened: false, error: String(error) });
+      const timer = setTimeout(() => settle({ opened: false, hung: true }), 10000);
+      worker.on('message', settle);
+      worker.on('error', failed);
       worker.postMessage(file);
     });
     outcomes.set(file, outcome);
@@ -325,12 +328,13 @@ async function surveyPeer(name, files) {
 }
 
 describeMachine();
-const host = cHost();
-await againstCHost(host);
-await asyncOverhead();
-await throughput();
 const peers = await loadPeers();
-await againstPeers(peers);
+if (!SURVEY_ONLY) {
+  await againstCHost(cHost());
+  await asyncOverhead();
+  await throughput();
+  await againstPeers(peers);
+}
 if (SURVEY) {
   await survey(peers);
 }

@@ -103,7 +103,7 @@ async function againstCHost(host) {
       host('decode', file, code, 1, out);
       const decoded = tavbmp.decodeSync(bytes, { layout });
       check(decoded.data.equals(fs.readFileSync(out)), `decodeSync ${image.name} ${layout}: the C host's pixels`);
-      let reps = repsFor(median(timeSync(() => tavbmp.decodeSync(bytes, { layout }), 2)), BUDGET);
+      let reps = repsFor(median(timeSync(() => tavbmp.decodeSync(bytes, { layout }), 2)), BUDGET, 1000, 3);
       const decoding = await rounds({
         'C host': async () => median(host('decode', file, code, reps)),
         tavbmp: async () => median(timeSync(() => tavbmp.decodeSync(bytes, { layout }), reps)),
@@ -114,7 +114,7 @@ async function againstCHost(host) {
       host('encode', file, code, 1, out);
       const { data, info } = decoded;
       check(tavbmp.encodeSync(data, info).equals(fs.readFileSync(out)), `encodeSync ${image.name} ${layout}: the C host's bytes`);
-      reps = repsFor(median(timeSync(() => tavbmp.encodeSync(data, info), 2)), BUDGET);
+      reps = repsFor(median(timeSync(() => tavbmp.encodeSync(data, info), 2)), BUDGET, 1000, 3);
       const encoding = await rounds({
         'C host': async () => median(host('encode', file, code, reps)),
         tavbmp: async () => median(timeSync(() => tavbmp.encodeSync(data, info), reps)),
@@ -148,7 +148,7 @@ async function asyncOverhead() {
     for (const [name, syncCall, asyncCall] of pairs) {
       check((await asyncCall()).length === syncCall().length || (await asyncCall()).data?.equals(syncCall().data),
         `${name} and ${name}Sync agree`);
-      const reps = repsFor(median(timeSync(syncCall, 3)), BUDGET);
+      const reps = repsFor(median(timeSync(syncCall, 3)), BUDGET, 1000, 3);
       const results = await rounds({
         sync: async () => median(timeSync(syncCall, reps)),
         async: async () => median(await timeAsync(asyncCall, reps)),

@@ -78,7 +78,9 @@ export async function rounds(contenders, count, baseline) {
   return results;
 }
 
-// Calls to time in a round so that it takes about `budget` milliseconds.
-export function repsFor(oneCallMs, budget, most = 1000) {
-  return Math.max(1, Math.min(most, Math.round(budget / Math.max(oneCallMs, 1e-3))));
+// Calls to time in a round so that it takes about `budget` milliseconds, and
+// at least `least`: the median of a round then leaves out its first call, which
+// alone meets memory the process has not touched before.
+export function repsFor(oneCallMs, budget, most = 1000, least = 1) {
+  return Math.max(least, Math.min(most, Math.round(budget / Math.max(oneCallMs, 1e-3))));
 }

@@ -13,8 +13,13 @@
 // peer's pixels against tavbmp's, noted); no time is asserted.
 //
 // Usage: node bench/bench.mjs [--short] [--rounds N] [--no-survey | --survey-only]
+//                             [--cpu-time] [--parts 1,4]
 //   --short   small images, 3 rounds, no survey: seconds (tests/run_all.sh)
 //   --survey-only   only which files each module opens (no timing)
+//   --cpu-time      the synchronous calls (parts 1 and 4) and the C host timed
+//                   by processor time: on a machine shared with other jobs, the
+//                   time spent waiting for a processor is noise
+//   --parts         the timed parts to run (default 1,2,3,4)
 // The C host is built against TAVBMP_LIBRARY or the checkout's build/libtavbmp.so.1.
 
 import fs from 'node:fs';
@@ -88,7 +93,8 @@ function describeMachine() {
   const cpus = os.cpus();
   console.log(`# tavbmp ${tavbmp.version} for Node.js ${process.version} (${process.platform} ${process.arch})`);
   console.log(`${cpus.length} x ${cpus[0]?.model ?? 'unknown processor'}; load average ${os.loadavg().map((v) => v.toFixed(1)).join(' ')}`);
-  console.log(`libuv thread pool: ${process.env.UV_THREADPOOL_SIZE ?? 4} threads; ${ROUNDS} rounds; files in ${folder}`);
+  console.log(`libuv thread pool: ${process.env.UV_THREADPOOL_SIZE ?? 4} threads; ${ROUNDS} rounds; files in ${folder}` +
+    `${argv.includes('--cpu-time') ? '; synchronous calls timed by processor time' : ''}`);
 }
 
 // 1. decodeSync and encodeSync against the C host.
@@ -329,11 +335,12 @@ async function surveyPeer(name, files) {
 
 describeMachine();
 const peers = await loadPeers();
+const PARTS = argv.includes('--parts') ? argv[argv.indexOf('--parts') + 1].split(',') : ['1', '2', '3', '4'];
 if (!SURVEY_ONLY) {
-  await againstCHost(cHost());
-  await asyncOverhead();
-  await throughput();
-  await againstPeers(peers);
+  if (PARTS.includes('1')) await againstCHost(cHost());
+  if (PARTS.includes('2')) await asyncOverhead();
+  if (PARTS.includes('3')) await throughput();
+  if (PARTS.includes('4')) await againstPeers(peers);
 }
 if (SURVEY) {
   await survey(peers);

@@ -16,9 +16,17 @@
 #include <tavbmp.h>
 #include <time.h>
 
+/* TAVBMP_BENCH_CPU_TIME=1: the process's processor time, which leaves out
+ * the time a machine shared with other jobs keeps it waiting. */
 static int64_t now_ns(void) {
+    static int clock_id = -1;
+    if (clock_id < 0) {
+        const char *cpu_time = getenv("TAVBMP_BENCH_CPU_TIME");
+        clock_id = cpu_time != NULL && strcmp(cpu_time, "1") == 0 ? CLOCK_PROCESS_CPUTIME_ID
+                                                                  : CLOCK_MONOTONIC;
+    }
     struct timespec at;
-    clock_gettime(CLOCK_MONOTONIC, &at);
+    clock_gettime((clockid_t)clock_id, &at);
     return (int64_t)at.tv_sec * 1000000000 + at.tv_nsec;
 }
 

@@ -33,8 +33,27 @@ export function shuffled(items) {
   return order;
 }
 
+// With --cpu-time, the synchronous calls are timed by the process's processor
+// time (microseconds, so a batch at once: each call is the batch's mean).
+const CPU_TIME = process.argv.includes('--cpu-time');
+if (CPU_TIME) {
+  process.env.TAVBMP_BENCH_CPU_TIME = '1';
+}
+
+function cpuMilliseconds() {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1000;
+}
+
 // Milliseconds of each of `reps` calls of a synchronous function.
 export function timeSync(call, reps) {
+  if (CPU_TIME) {
+    const start = cpuMilliseconds();
+    for (let n = 0; n < reps; n += 1) {
+      call();
+    }
+    return Array(reps).fill((cpuMilliseconds() - start) / reps);
+  }
   const times = [];
   for (let n = 0; n < reps; n += 1) {
     const start = process.hrtime.bigint();

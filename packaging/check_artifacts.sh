@@ -18,7 +18,11 @@
 #    (tests/consumers/check_installed_package.sh) and every installed program
 #    run from there;
 #  - each Windows archive unpacked, its DLL's version resource read, and the
-#    DLL used under Wine (packaging/check_windows_archive.sh).
+#    DLL used under Wine (packaging/check_windows_archive.sh);
+#  - the Node.js package (npm pack): its version, licence, changelog and the
+#    library's sources of the commit, nothing else but its own files; installed
+#    from the tarball into a fresh project (its build tools from the npm
+#    registry), which builds the addon, and used there.
 #
 # Usage: check_artifacts.sh DIST_DIR WORK_DIR COMMIT   (WORK_DIR is emptied first)
 set -euo pipefail
@@ -79,7 +83,7 @@ name=tavbmp-$version
 step "artifacts and checksums"
 expected=("libtavbmp-dev_${version}-1_amd64.deb" "libtavbmp1_${version}-1_amd64.deb"
     "python3-tavbmp_${version}-1_all.deb" "$name-linux-x86_64.tar.gz" "$name-win32.zip"
-    "$name-win64.zip" "$name.tar.gz")
+    "$name-win64.zip" "$name.tar.gz" "$name.tgz")
 expected_list=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)" = "$expected_list" ] ||
     fail "SHA256SUMS does not list exactly: ${expected[*]}"
@@ -177,6 +181,41 @@ step "the source archive holds the commit's files and nothing else"
 diff <(tar -tzf "$dist/$name.tar.gz" | grep -v '/$' | sed "s,^$name/,," | sort) \
     <(git -C "$source_dir" ls-tree -r --name-only "$commit" | sort) ||
     fail "$name.tar.gz differs from the files of commit $commit"
+
+step "the Node.js package: version, licence, the commit's sources; installed from the tarball and used"
+npm_package=$dist/$name.tgz
+mkdir -p "$work_dir/npm-package" "$work_dir/commit-sources"
+tar -xzf "$npm_package" -C "$work_dir/npm-package"
+package=$work_dir/npm-package/package
+[ "$(node -p "require('$package/package.json').version")" = "$version" ] ||
+    fail "$npm_package's package.json does not state version $version"
+for file in LICENSE CHANGELOG.md; do
+    cmp "$package/$file" "$source_dir/$file" || fail "$npm_package does not carry $file"
+done
+cmp "$package/native/include/tavbmp.h" "$root/usr/include/tavbmp.h" ||
+    fail "$npm_package holds another tavbmp.h than the Debian package"
+git -C "$source_dir" archive "$commit" src cmake/tavbmp_sources.cmake cmake/tavbmp_compile_options.cmake |
+    tar -x -C "$work_dir/commit-sources"
+diff -r "$work_dir/commit-sources" "$package/native" --exclude include ||
+    fail "$npm_package's native/ is not the commit's src/ and the cmake files that list and compile it"
+unexpected=$(tar -tzf "$npm_package" |
+    grep -vE '^package/(package\.json|LICENSE|CHANGELOG\.md|README\.md|CMakeLists\.txt|index\.(js|mjs|d\.ts)|(lib|addon|native)/.*)$' || true)
+[ -z "$unexpected" ] || fail "$npm_package holds other files: $unexpected"
+npm_project=$work_dir/npm-project
+mkdir -p "$npm_project"
+# Recent npm asks for a dependency's install script to be allowed (docs/node.md).
+printf '{ "name": "uses-tavbmp", "private": true, "allowScripts": { "tavbmp": true, "file:%s": true } }\n' \
+    "$npm_package" >"$npm_project/package.json"
+(cd "$npm_project" && npm install --no-audit --no-fund "$npm_package" >"$work_dir/npm-install.log" 2>&1) ||
+    { tail -20 "$work_dir/npm-install.log"; fail "npm install of $npm_package failed"; }
+(cd "$npm_project" && node -e "
+    const tavbmp = require('tavbmp');
+    const pixels = Buffer.from(Array.from({ length: 5 * 3 * 4 }, (_, k) => k * 7));
+    const file = tavbmp.encodeSync(pixels, { width: 5, height: 3, channels: 4 }, { dpi: 300 });
+    const back = tavbmp.decodeSync(file, { layout: 'rgba' });
+    if (!back.data.equals(pixels) || back.info.dpi !== 299 || tavbmp.version !== '$version') process.exit(1);
+    console.log('tavbmp', tavbmp.version, 'for Node.js', process.version, 'from', require.resolve('tavbmp'));
+") || fail "the Node.js package installed from $npm_package does not work"
 
 step "C and C++ consumers against the unpacked Debian packages"
 bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$root/usr" \

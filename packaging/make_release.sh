@@ -6,11 +6,14 @@
 #   tavbmp-V-linux-x86_64.tar.gz                            the Linux install tree
 #   tavbmp-V-win32.zip, tavbmp-V-win64.zip                  the Windows install trees
 #   tavbmp-V.tar.gz                                         the sources of the commit
+#   tavbmp-V.tgz                                            the Node.js package (npm pack)
 #   SHA256SUMS                                              over all of them
 # V is the version that include/tavbmp.h states.
 #
 # The Python module is built by python/setup.py under /usr/bin/python3 with
-# Debian's setuptools (python3-setuptools).
+# Debian's setuptools (python3-setuptools). The Node.js package is npm pack of
+# node/ in the source archive's files, which copies the library's sources in
+# (node/scripts/prepack.js); it needs node and npm, and no network.
 #
 # The same commit gives the same bytes from any folder, on any day: every time
 # stamp is the commit's (SOURCE_DATE_EPOCH), build folders are mapped out of
@@ -91,7 +94,7 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build-linux/CMakeC
 name=tavbmp-$version
 artifacts=("libtavbmp1_${version}-1_amd64.deb" "libtavbmp-dev_${version}-1_amd64.deb"
     "python3-tavbmp_${version}-1_all.deb" "$name-linux-x86_64.tar.gz" "$name-win32.zip"
-    "$name-win64.zip" "$name.tar.gz")
+    "$name-win64.zip" "$name.tar.gz" "$name.tgz")
 (cd "$out_dir" && rm -f "${artifacts[@]}" SHA256SUMS)
 
 step "Debian packages"
@@ -121,6 +124,17 @@ done
 step "Source archive"
 git -c tar.umask=0022 -c core.autocrlf=false archive --format=tar --prefix="$name/" HEAD |
     gzip -9n >"$out_dir/$name.tar.gz"
+
+# npm pack of the committed node/ (the source archive unpacked), with the
+# library's sources copied in by its prepack script. npm gives every entry
+# the same time and normal modes, whatever the umask.
+step "Node.js package"
+mkdir -p "$work/npm"
+tar -xzf "$out_dir/$name.tar.gz" -C "$work/npm"
+(cd "$work/npm/$name/node" && npm pack --silent --pack-destination "$work/npm" >"$work/npm-pack.log" 2>&1) ||
+    fail "npm pack failed: $(tail -5 "$work/npm-pack.log")"
+[ -f "$work/npm/$name.tgz" ] || fail "npm pack wrote no $name.tgz: node/package.json states another version"
+mv "$work/npm/$name.tgz" "$out_dir/$name.tgz"
 
 step "Checksums"
 cd "$out_dir"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever the test stages need and the
-# machine lacks: compilers, GoogleTest, peers for interoperability and
-# benchmarks, sanitizer and fuzzing runtimes, Valgrind, the MinGW cross
-# compilers with 32- and 64-bit Wine for the Windows DLLs, and the LLVM tools
-# for their Microsoft-format import libraries and the Microsoft-ABI host.
+# machine lacks: compilers, GoogleTest, Node.js and npm, peers for
+# interoperability and benchmarks, sanitizer and fuzzing runtimes, Valgrind,
+# the MinGW cross compilers with 32- and 64-bit Wine for the Windows DLLs, and
+# the LLVM tools for their Microsoft-format import libraries and the
+# Microsoft-ABI host.
 # Does nothing when all is there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,10 @@ packages=(cmake g++ libgtest-dev googletest libstb-dev
     g++-mingw-w64-x86-64-posix wine64                            # the 64-bit Windows DLL under Wine
     lld llvm                                                     # tavbmp.lib, the Microsoft-ABI host
     git dpkg-dev lintian zip unzip python3)                      # release artifacts and their check
+# The Node.js stage needs node and npm, Debian's where the machine has none
+# (it may have a newer Node.js from elsewhere, which the stage uses as it is).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
     dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

@@ -24,6 +24,21 @@ stage "Python package: pytest suite, examples and benchmark check against build/
 TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 TAVBMP_LIBRARY="$PWD/build/libtavbmp.so.1" /usr/bin/python3 bench/python/bench_python.py --short
 
+# The Node.js package: npm ci installs the test-only packages pinned in
+# node/package-lock.json (sharp, TypeScript, the benchmark's peers) and runs
+# the package's install script, which compiles the library's sources into
+# the addon (cmake-js, at most two jobs); then its node:test suite, which
+# compares with the C library just built and installs the packed tarball into
+# a fresh project, and the benchmark's short mode, which checks every result.
+stage "Node.js package: npm ci (builds the addon), node --test suite, benchmark check against build/libtavbmp.so.1"
+(
+    cd node
+    export CMAKE_BUILD_PARALLEL_LEVEL=2 TAVBMP_LIBRARY="$PWD/../build/libtavbmp.so.1"
+    npm ci --no-audit --no-fund
+    npm test
+    node bench/bench.mjs --short
+)
+
 # A Windows preset built and its suite run under Wine, in the build folder's
 # own Wine prefix, whose server is stopped afterwards.
 build_and_test_windows() {

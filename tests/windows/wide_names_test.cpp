@@ -1,9 +1,9 @@
 // The entry points that take UTF-16 names, the classic ones, the converting
 // reader and saver, the description and the palette and 16-bit savers: a
-// name reaches the file system unchanged,
-// whatever the ANSI code page can hold, and "\\?\" paths longer than MAX_PATH
-// work; the byte-string entry points given a name the code page cannot hold
-// fail cleanly; a null name is a null name in either form.
+// name reaches the file system unchanged, whatever the ANSI code page can
+// hold, and "\\?\" paths longer than MAX_PATH work; the byte-string entry
+// points given a name the code page cannot hold fail cleanly; a null name is
+// a null name in either form.
 #include <gtest/gtest.h>
 
 #include <algorithm>

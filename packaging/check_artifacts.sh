@@ -13,8 +13,8 @@
 #  - the Debian packages unpacked into one scratch root, the Python module
 #    used from there with the library unpacked there, and the Linux
 #    archive unpacked, each with packaging/release_host.c built against it
-#    (the functions 1.1 and 1.2 added, from memory and from a file), the C
-#    and C++ consumers built through pkg-config and find_package
+#    (the functions 1.1, 1.2 and 1.3 added, from memory and from a file),
+#    the C and C++ consumers built through pkg-config and find_package
 #    (tests/consumers/check_installed_package.sh) and every installed program
 #    run from there;
 #  - each Windows archive unpacked, its DLL's version resource read, and the
@@ -68,7 +68,7 @@ run_release_host() { # INCLUDE_DIR LIBRARY_DIR NAME
     "$host" "$host.bmp" || fail "the release host failed against $2"
 }
 
-step "the version macros of the shipped header; 1.1's and 1.2's functions through the Debian packages"
+step "the version macros of the shipped header; the functions of 1.1 to 1.3 through the Debian packages"
 host_output=$(run_release_host "$root/usr/include" "$root/usr/lib/$multiarch" debian)
 read -r version version_string <<<"$host_output"
 [ "$version" = "$version_string" ] ||
@@ -221,7 +221,7 @@ step "C and C++ consumers against the unpacked Debian packages"
 bash "$source_dir/tests/consumers/check_installed_package.sh" --installed "$root/usr" \
     "$work_dir/consumers-debian" "$version"
 
-step "1.1's and 1.2's functions, C and C++ consumers against the Linux archive"
+step "the functions of 1.1 to 1.3, C and C++ consumers against the Linux archive"
 cmp "$linux_tree/lib/libtavbmp.so.$version" "$root/usr/lib/$multiarch/libtavbmp.so.$version" ||
     fail "the Linux archive and the Debian package hold different libraries"
 run_release_host "$linux_tree/include" "$linux_tree/lib" linux-archive

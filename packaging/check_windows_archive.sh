@@ -10,8 +10,8 @@
 #  - both import libraries, lib/tavbmp.lib and lib/libtavbmp.dll.a: each
 #    imports exactly the names lib/tavbmp.def does not mark PRIVATE;
 #  - packaging/release_host.c, built with MinGW against include/ and
-#    lib/libtavbmp.dll.a: the functions 1.1 and 1.2 added, and the version of
-#    tavbmp.h;
+#    lib/libtavbmp.dll.a: the functions 1.1, 1.2 and 1.3 added, and the
+#    version of tavbmp.h;
 #  - the LoadLibrary host (tests/windows/dll_host_test.c) on bin/tavbmp.dll;
 #  - a Microsoft-ABI host linked by lld-link with lib/tavbmp.lib
 #    (tests/windows/msvc_abi/run_msvc_abi_host.sh);

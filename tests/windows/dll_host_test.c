@@ -8,7 +8,8 @@
  * The checks are those only a real Windows process can make: the last-error
  * code, file sharing between handles, threads, the loader itself, and calls
  * through the pointers GetProcAddress returns to every kind of entry point
- * (files, memory, UTF-16 names, the converting reader and saver).
+ * (files, memory, UTF-16 names, the converting reader and saver, the palette
+ * and 16-bit savers and the description of a file's headers).
  *
  * Usage: dll_host_test [PATH_OF_TAVBMP_DLL]   (default: tavbmp.dll on the search path)
  * Prints one line per check and a closing "N passed, N failed" line.
@@ -52,6 +53,27 @@ typedef bmp_status(TAVBMP_CALL *read_image_mem_fn)(const uint8_t *, size_t, uint
                                                    int32_t *, int32_t *, int32_t, int32_t);
 typedef bmp_status(TAVBMP_CALL *read_image_w_fn)(const wchar_t *, uint8_t *, size_t, int32_t *,
                                                  int32_t *, int32_t, int32_t);
+/* The description, and the savers of palette files and 16-bit files. */
+typedef bmp_status(TAVBMP_CALL *read_description_fn)(const char *, bmp_description *);
+typedef bmp_status(TAVBMP_CALL *read_description_mem_fn)(const uint8_t *, size_t,
+                                                         bmp_description *);
+typedef bmp_status(TAVBMP_CALL *read_description_w_fn)(const wchar_t *, bmp_description *);
+typedef bmp_status(TAVBMP_CALL *save_indexed_fn)(const char *, const uint8_t *, int32_t, int32_t,
+                                                 int32_t, int32_t, const uint8_t *, int32_t,
+                                                 int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *save_indexed_mem_fn)(uint8_t *, size_t, size_t *, const uint8_t *,
+                                                     int32_t, int32_t, int32_t, int32_t,
+                                                     const uint8_t *, int32_t, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *save_indexed_w_fn)(const wchar_t *, const uint8_t *, int32_t,
+                                                   int32_t, int32_t, int32_t, const uint8_t *,
+                                                   int32_t, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *save_image16_fn)(const char *, const uint8_t *, int32_t, int32_t,
+                                                 int32_t, int32_t, int32_t, int32_t);
+typedef bmp_status(TAVBMP_CALL *save_image16_mem_fn)(uint8_t *, size_t, size_t *, const uint8_t *,
+                                                     int32_t, int32_t, int32_t, int32_t, int32_t,
+                                                     int32_t);
+typedef bmp_status(TAVBMP_CALL *save_image16_w_fn)(const wchar_t *, const uint8_t *, int32_t,
+                                                   int32_t, int32_t, int32_t, int32_t, int32_t);
 
 /* The export table as published: a host that binds by ordinal holds these
  * numbers, so they are written down here once more and never derived from
@@ -81,6 +103,15 @@ enum {
     READ_IMAGE_W,
     SAVE_IMAGE_W,
     READ_IMAGE_HEADER_W,
+    READ_DESCRIPTION,
+    READ_DESCRIPTION_MEM,
+    SAVE_INDEXED,
+    SAVE_INDEXED_MEM,
+    SAVE_IMAGE16,
+    SAVE_IMAGE16_MEM,
+    READ_DESCRIPTION_W,
+    SAVE_INDEXED_W,
+    SAVE_IMAGE16_W,
     FUNCTION_COUNT
 };
 
@@ -113,6 +144,15 @@ static const published_export published[FUNCTION_COUNT] = {
     [READ_IMAGE_W] = {"read_BMP_imageW", 28, 32, 42},
     [SAVE_IMAGE_W] = {"save_BMP_imageW", 28, 33, 43},
     [READ_IMAGE_HEADER_W] = {"read_BMP_image_headerW", 8, 34, 44},
+    [READ_DESCRIPTION] = {"read_BMP_description", 8, 45, 54},
+    [READ_DESCRIPTION_MEM] = {"read_BMP_description_mem", 12, 46, 55},
+    [SAVE_INDEXED] = {"save_BMP_indexed", 40, 47, 56},
+    [SAVE_INDEXED_MEM] = {"save_BMP_indexed_mem", 48, 48, 57},
+    [SAVE_IMAGE16] = {"save_BMP_image16", 32, 49, 58},
+    [SAVE_IMAGE16_MEM] = {"save_BMP_image16_mem", 40, 50, 59},
+    [READ_DESCRIPTION_W] = {"read_BMP_descriptionW", 8, 51, 60},
+    [SAVE_INDEXED_W] = {"save_BMP_indexedW", 40, 52, 61},
+    [SAVE_IMAGE16_W] = {"save_BMP_image16W", 32, 53, 62},
 };
 
 static void decorated_name(const published_export *entry, char *name, size_t capacity) {
@@ -143,6 +183,15 @@ typedef struct entry_points {
     read_image_w_fn read_image_w;
     save_w_fn save_image_w;
     read_header_w_fn read_image_header_w;
+    read_description_fn read_description;
+    read_description_mem_fn read_description_mem;
+    save_indexed_fn save_indexed;
+    save_indexed_mem_fn save_indexed_mem;
+    save_image16_fn save_image16;
+    save_image16_mem_fn save_image16_mem;
+    read_description_w_fn read_description_w;
+    save_indexed_w_fn save_indexed_w;
+    save_image16_w_fn save_image16_w;
 } entry_points;
 
 static const char open_failed_message[] = "ERROR: CreateFile () failed..\n";
@@ -426,19 +475,27 @@ static void memory_round_trip(const entry_points *api, int depth) {
           what);
 }
 
+/* `name` in the scratch folder, in UTF-16; 0 (and a failed check) when the
+ * path does not fit. */
+static int wide_scratch_path(const wchar_t *name, wchar_t *path) {
+    const int folder_length = MultiByteToWideChar(CP_ACP, 0, scratch_folder, -1, path, MAX_PATH);
+    if (folder_length == 0 || (size_t)folder_length + 1 + wcslen(name) > MAX_PATH) {
+        check(0, "the scratch folder's name converts to UTF-16");
+        return 0;
+    }
+    wcscat(path, L"\\");
+    wcscat(path, name);
+    return 1;
+}
+
 /* The UTF-16 entry points with a name in Greek and Chinese, which no ANSI
  * code page holds whole. */
 static void wide_name_round_trip(const entry_points *api) {
     static uint8_t saved[3 * WIDTH * HEIGHT], loaded[4 * WIDTH * HEIGHT];
-    static const wchar_t name[] = L"\\\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\u56fe\u50cf.bmp";
     wchar_t path[MAX_PATH];
     char what[160];
-    const int folder_length = MultiByteToWideChar(CP_ACP, 0, scratch_folder, -1, path, MAX_PATH);
-    if (folder_length == 0 || (size_t)folder_length + sizeof name / sizeof name[0] > MAX_PATH) {
-        check(0, "the scratch folder's name converts to UTF-16");
+    if (!wide_scratch_path(L"\u03b5\u03b9\u03ba\u03cc\u03bd\u03b1_\u56fe\u50cf.bmp", path))
         return;
-    }
-    wcscat(path, name);
     make_image(24, WIDTH, HEIGHT, saved);
     memset(loaded, 0xAA, sizeof loaded);
     const size_t buffer_size = (size_t)loaded_stride(24, WIDTH) * HEIGHT;
@@ -659,6 +716,314 @@ static void rle_file(const entry_points *api) {
           what);
 }
 
+/* ---- the description and the palette and 16-bit savers --------------- */
+
+static long read_whole_wide_file(const wchar_t *path, uint8_t *content, long capacity) {
+    FILE *file = _wfopen(path, L"rb");
+    if (file == NULL)
+        return -1;
+    long size = (long)fread(content, 1, (size_t)capacity, file);
+    fclose(file);
+    return size;
+}
+
+/* Room for the headers, a whole palette and 4 bytes a pixel: more than any
+ * file of these checks takes. */
+enum { SAVED_CAPACITY = 14 + 40 + 1024 + 4 * WIDTH * HEIGHT };
+
+/* One image saved by one of the savers of palette or 16-bit files through
+ * each of its forms: into memory (asked for the size first), under an ASCII
+ * name and under a name in Greek and Chinese. */
+typedef struct saved_file {
+    const char *saver;
+    bmp_status asked, encoded_status, file_status, wide_status;
+    size_t needed, size;
+    uint8_t encoded[SAVED_CAPACITY];
+    char path[MAX_PATH];
+    wchar_t wide_path[MAX_PATH];
+} saved_file;
+
+static int begin_saved_file(saved_file *saved, const char *saver) {
+    memset(saved, 0, sizeof *saved);
+    saved->saver = saver;
+    saved->needed = saved->size = 12345;
+    scratch_path("saved.bmp", saved->path);
+    return wide_scratch_path(L"\u03c0\u03b1\u03bb\u03ad\u03c4\u03b1_\u8c03\u8272\u677f.bmp",
+                             saved->wide_path);
+}
+
+/* A description as it is filled for a file of 37 x 11 pixels saved at 300
+ * dots per inch, bottom row first, with a 40-byte header; the rest 0. */
+static void expect_description(bmp_description *expected, int32_t bits_per_pixel,
+                               int32_t compression) {
+    memset(expected, 0, sizeof *expected);
+    expected->size = (int32_t)sizeof *expected;
+    expected->width = WIDTH;
+    expected->height = HEIGHT;
+    expected->bits_per_pixel = bits_per_pixel;
+    expected->compression = compression;
+    expected->info_header_size = 40;
+    expected->x_pixels_per_metre = expected->y_pixels_per_metre = 11811;
+}
+
+/* The three forms wrote the same bytes; read_BMP_description, its memory and
+ * its UTF-16 forms give `expected`; read_BMP_image, its memory and its UTF-16
+ * forms give `expected_rows` (tight) back in the layout of `c`, at a stride
+ * with bytes between the rows, and write nothing between or after them. */
+static void check_saved_file(const entry_points *api, const saved_file *saved,
+                             const bmp_description *expected, const layout_case *c,
+                             const uint8_t *expected_rows) {
+    static uint8_t on_disk[SAVED_CAPACITY], under_wide_name[SAVED_CAPACITY];
+    static uint8_t loaded[(4 * WIDTH + ROW_GAP) * HEIGHT + 16];
+    char what[224];
+    const long file_size = read_whole_file(saved->path, (char *)on_disk, (long)sizeof on_disk);
+    const long wide_size =
+        read_whole_wide_file(saved->wide_path, under_wide_name, (long)sizeof under_wide_name);
+    snprintf(what, sizeof what,
+             "%s: %s, _mem (asked for the size first) and W write the same %s file", api->how_found,
+             saved->saver, c->name);
+    check(saved->asked == -4 && saved->encoded_status == 0 && saved->file_status == 0 &&
+              saved->wide_status == 0 && saved->needed == saved->size &&
+              file_size == (long)saved->size && wide_size == (long)saved->size &&
+              memcmp(saved->encoded, on_disk, saved->size) == 0 &&
+              memcmp(saved->encoded, under_wide_name, saved->size) == 0,
+          what);
+
+    for (int form = 0; form < 3; ++form) {
+        static const char *const describers[3] = {
+            "read_BMP_description", "read_BMP_description_mem", "read_BMP_descriptionW"};
+        bmp_description described;
+        memset(&described, 0xAA, sizeof described);
+        described.size = (int32_t)sizeof described;
+        const bmp_status status =
+            form == 0   ? api->read_description(saved->path, &described)
+            : form == 1 ? api->read_description_mem(saved->encoded, saved->size, &described)
+                        : api->read_description_w(saved->wide_path, &described);
+        snprintf(what, sizeof what, "%s: %s gives every field of the file %s wrote", api->how_found,
+                 describers[form], saved->saver);
+        check(status == 0 && memcmp(&described, expected, sizeof described) == 0, what);
+    }
+
+    const int32_t stride = c->pixel_bytes * WIDTH + ROW_GAP;
+    const size_t image_size = api->image_size(WIDTH, HEIGHT, c->layout, stride);
+    for (int form = 0; form < 3; ++form) {
+        static const char *const readers[3] = {"read_BMP_image", "read_BMP_image_mem",
+                                               "read_BMP_imageW"};
+        int32_t width = 0, height = 0;
+        memset(loaded, 0xAA, sizeof loaded);
+        const bmp_status status =
+            form == 0 ? api->read_image(saved->path, loaded, image_size, &width, &height, c->layout,
+                                        stride)
+            : form == 1 ? api->read_image_mem(saved->encoded, saved->size, loaded, image_size,
+                                              &width, &height, c->layout, stride)
+                        : api->read_image_w(saved->wide_path, loaded, image_size, &width, &height,
+                                            c->layout, stride);
+        snprintf(what, sizeof what,
+                 "%s: %s gives back in %s what %s saved, writes nothing between or after the rows",
+                 api->how_found, readers[form], c->name, saved->saver);
+        check(status == 0 && width == WIDTH && height == HEIGHT &&
+                  image_size == (size_t)(HEIGHT - 1) * stride + (size_t)(c->pixel_bytes * WIDTH) &&
+                  rows_match(c, stride, expected_rows, loaded) &&
+                  untouched(loaded + image_size, sizeof loaded - image_size),
+              what);
+    }
+    snprintf(what, sizeof what, "%s: the UTF-16 form of %s saved under that very name",
+             api->how_found, saved->saver);
+    check(DeleteFileW(saved->wide_path) != 0, what);
+}
+
+/* Five of the 256 entries depth 8 holds; the reserved bytes are written as 0. */
+enum { SHORT_PALETTE_ENTRIES = 5 };
+static const uint8_t short_palette[SHORT_PALETTE_ENTRIES][4] = {{10, 20, 30, 0x77},
+                                                                {40, 50, 60, 0x77},
+                                                                {70, 80, 90, 0x77},
+                                                                {100, 110, 120, 0x77},
+                                                                {130, 140, 150, 0x77}};
+static const layout_case index_layout = {"INDEX", BMP_LAYOUT_INDEX, 1, 8};
+
+/* save_BMP_indexed and its forms, run-length coded (RLE8) with a short
+ * palette, read back as indices and described. */
+static void indexed_round_trip(const entry_points *api) {
+    static uint8_t indices[WIDTH * HEIGHT];
+    static saved_file saved;
+    if (!begin_saved_file(&saved, "save_BMP_indexed"))
+        return;
+    /* Runs on the left, a new index at every pixel on the right: encoded
+     * runs and absolute runs. */
+    for (int32_t y = 0; y < HEIGHT; ++y)
+        for (int32_t x = 0; x < WIDTH; ++x)
+            indices[y * WIDTH + x] =
+                (uint8_t)((x < WIDTH / 2 ? x / 6 + y : 3 * x + y) % SHORT_PALETTE_ENTRIES);
+    const uint8_t *palette = &short_palette[0][0];
+    saved.asked = api->save_indexed_mem(NULL, 0, &saved.needed, indices, WIDTH, HEIGHT, 300, 0,
+                                        palette, SHORT_PALETTE_ENTRIES, 8, BMP_COMPRESSION_RLE);
+    saved.encoded_status = api->save_indexed_mem(saved.encoded, sizeof saved.encoded, &saved.size,
+                                                 indices, WIDTH, HEIGHT, 300, 0, palette,
+                                                 SHORT_PALETTE_ENTRIES, 8, BMP_COMPRESSION_RLE);
+    saved.file_status = api->save_indexed(saved.path, indices, WIDTH, HEIGHT, 300, 0, palette,
+                                          SHORT_PALETTE_ENTRIES, 8, BMP_COMPRESSION_RLE);
+    saved.wide_status = api->save_indexed_w(saved.wide_path, indices, WIDTH, HEIGHT, 300, 0,
+                                            palette, SHORT_PALETTE_ENTRIES, 8, BMP_COMPRESSION_RLE);
+
+    bmp_description expected;
+    expect_description(&expected, 8, 1 /* RLE8 */);
+    expected.palette_entries = SHORT_PALETTE_ENTRIES;
+    for (int k = 0; k < SHORT_PALETTE_ENTRIES; ++k)
+        memcpy(expected.palette[k], short_palette[k], 3);
+    check_saved_file(api, &saved, &expected, &index_layout, indices);
+}
+
+/* A channel value saved in a field of `bits` and read back:
+ * round(round(v * (2^n - 1) / 255) * 255 / (2^n - 1)). Both divisors are
+ * odd, so no quotient falls halfway and adding half the divisor rounds. */
+static uint8_t through_field(uint8_t value, int bits) {
+    const unsigned most = (1u << bits) - 1;
+    const unsigned field = (value * most + 127) / 255;
+    return (uint8_t)((field * 255 + most / 2) / most);
+}
+
+typedef struct sixteen_bit_case {
+    const char *saver;
+    int32_t format, compression;
+    int green_bits;
+    uint32_t masks[4];
+} sixteen_bit_case;
+
+static const sixteen_bit_case sixteen_bit_formats[] = {
+    {"save_BMP_image16 (5-6-5)",
+     BMP_SAVE_565,
+     3 /* BI_BITFIELDS */,
+     6,
+     {0xF800, 0x07E0, 0x001F, 0}},
+    {"save_BMP_image16 (5-5-5)", BMP_SAVE_555, 0 /* BI_RGB */, 5, {0x7C00, 0x03E0, 0x001F, 0}},
+};
+static const layout_case rgb_from_16_bits = {"RGB", BMP_LAYOUT_RGB, 3, 16};
+
+/* save_BMP_image16 and its forms from RGB, read back in RGB as the fields
+ * give the values back, and described. */
+static void sixteen_bit_round_trip(const entry_points *api, const sixteen_bit_case *c) {
+    static uint8_t rgb[3 * WIDTH * HEIGHT], read_back[3 * WIDTH * HEIGHT];
+    static saved_file saved;
+    if (!begin_saved_file(&saved, c->saver))
+        return;
+    for (int32_t k = 0; k < 3 * WIDTH * HEIGHT; ++k) {
+        rgb[k] = (uint8_t)(k * 29 + 16);
+        read_back[k] = through_field(rgb[k], k % 3 == 1 ? c->green_bits : 5);
+    }
+    saved.asked = api->save_image16_mem(NULL, 0, &saved.needed, rgb, WIDTH, HEIGHT, 300,
+                                        BMP_LAYOUT_RGB, 0, c->format);
+    saved.encoded_status =
+        api->save_image16_mem(saved.encoded, sizeof saved.encoded, &saved.size, rgb, WIDTH, HEIGHT,
+                              300, BMP_LAYOUT_RGB, 0, c->format);
+    saved.file_status =
+        api->save_image16(saved.path, rgb, WIDTH, HEIGHT, 300, BMP_LAYOUT_RGB, 0, c->format);
+    saved.wide_status =
+        api->save_image16_w(saved.wide_path, rgb, WIDTH, HEIGHT, 300, BMP_LAYOUT_RGB, 0, c->format);
+
+    bmp_description expected;
+    expect_description(&expected, 16, c->compression);
+    memcpy(expected.masks, c->masks, sizeof expected.masks);
+    check_saved_file(api, &saved, &expected, &rgb_from_16_bits, read_back);
+}
+
+/* One pixel through save_BMP_indexed (RLE8) or save_BMP_image16 (5-6-5);
+ * `refused` asks for what they refuse: an index past a palette of two
+ * entries, a 16-bit format that does not exist. */
+static bmp_status save_one_pixel(const entry_points *api, int sixteen_bits, const char *path,
+                                 int refused) {
+    static const uint8_t rgb[3] = {1, 2, 3};
+    static const uint8_t palette[2][4] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    const uint8_t index = refused ? 2 : 1;
+    if (sixteen_bits)
+        return api->save_image16(path, rgb, 1, 1, 72, BMP_LAYOUT_RGB, 0,
+                                 refused ? 3 : BMP_SAVE_565);
+    return api->save_indexed(path, &index, 1, 1, 72, 0, &palette[0][0], 2, 8, BMP_COMPRESSION_RLE);
+}
+
+/* The palette and 16-bit savers follow save_bmp's last-error rule: 0 after
+ * a success, the failed open's code, the code of an invalid parameter for a
+ * refusal, which leaves an existing file alone. */
+static void last_error_after_new_saves(const entry_points *api) {
+    for (int sixteen_bits = 0; sixteen_bits <= 1; ++sixteen_bits) {
+        const char *saver = sixteen_bits ? "save_BMP_image16" : "save_BMP_indexed";
+        char path[MAX_PATH], output[256], what[160];
+
+        scratch_path("ok.bmp", path);
+        SetLastError(ERROR_INVALID_HANDLE);
+        snprintf(what, sizeof what, "%s succeeds", saver);
+        check(save_one_pixel(api, sixteen_bits, path, 0) == 0, what);
+        check_code(GetLastError(), 0, "and sets the last error to 0");
+
+        scratch_path("no-such-folder\\image.bmp", path);
+        SetLastError(0);
+        begin_capture();
+        const bmp_status status = save_one_pixel(api, sixteen_bits, path, 0);
+        const DWORD code = GetLastError();
+        end_capture(output, sizeof output);
+        snprintf(what, sizeof what, "%s into a missing folder returns -1 and prints nothing",
+                 saver);
+        check(status == -1 && output[0] == '\0', what);
+        check_code(code, ERROR_PATH_NOT_FOUND, "and leaves the code of the failed open");
+
+        static const char original[] = "keep";
+        char content[16];
+        scratch_path("existing.bmp", path);
+        write_whole_file(path, original, 4);
+        SetLastError(0);
+        const bmp_status refused = save_one_pixel(api, sixteen_bits, path, 1);
+        const DWORD refused_code = GetLastError();
+        const long size = read_whole_file(path, content, sizeof content);
+        snprintf(what, sizeof what, "%s refuses with -1 and leaves the existing file alone", saver);
+        check(refused == -1 && size == 4 && memcmp(content, original, 4) == 0, what);
+        check_code(refused_code, ERROR_INVALID_PARAMETER, "with the code of an invalid parameter");
+    }
+}
+
+/* read_BMP_description and its UTF-16 form never print nor change the
+ * last-error code, whether the file opens or not; a struct smaller than
+ * this version's is refused before the file is opened, nothing written. */
+static void description_keeps_the_last_error(const entry_points *api) {
+    static const uint8_t pixel[3] = {1, 2, 3};
+    char present[MAX_PATH], missing[MAX_PATH], output[256];
+    wchar_t wide_present[MAX_PATH], wide_missing[MAX_PATH];
+    scratch_path("described.bmp", present);
+    scratch_path("missing.bmp", missing);
+    if (!wide_scratch_path(L"described.bmp", wide_present) ||
+        !wide_scratch_path(L"missing.bmp", wide_missing))
+        return;
+    api->save_image(present, pixel, 1, 1, 72, BMP_LAYOUT_BGR, 0);
+
+    bmp_description description;
+    description.size = (int32_t)sizeof description;
+    const bmp_status expected[4] = {0, -1, 0, -1};
+    bmp_status statuses[4];
+    DWORD codes[4];
+    begin_capture();
+    for (int k = 0; k < 4; ++k) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        statuses[k] = k == 0   ? api->read_description(present, &description)
+                      : k == 1 ? api->read_description(missing, &description)
+                      : k == 2 ? api->read_description_w(wide_present, &description)
+                               : api->read_description_w(wide_missing, &description);
+        codes[k] = GetLastError();
+    }
+    end_capture(output, sizeof output);
+    int kept = 1;
+    for (int k = 0; k < 4; ++k)
+        kept = kept && statuses[k] == expected[k] && codes[k] == ERROR_INVALID_HANDLE;
+    check(kept && output[0] == '\0',
+          "read_BMP_description and read_BMP_descriptionW of a present and a missing file "
+          "return 0 and -1, print nothing and keep the last error");
+
+    bmp_description before;
+    memset(&description, 0xAA, sizeof description);
+    description.size = (int32_t)sizeof description - 1;
+    before = description;
+    const bmp_status short_status = api->read_description(present, &description);
+    check(short_status == -3 && memcmp(&description, &before, sizeof description) == 0,
+          "read_BMP_description refuses a struct one byte short with -3, writing nothing");
+}
+
 static void last_error_after_save(const entry_points *api) {
     static const uint8_t pixels[3] = {1, 2, 3};
     char path[MAX_PATH], output[256];
@@ -857,6 +1222,15 @@ static int find_entry_points(HMODULE dll, int decorated, entry_points *api) {
     api->read_image_w = ENTRY(read_image_w_fn, READ_IMAGE_W);
     api->save_image_w = ENTRY(save_w_fn, SAVE_IMAGE_W);
     api->read_image_header_w = ENTRY(read_header_w_fn, READ_IMAGE_HEADER_W);
+    api->read_description = ENTRY(read_description_fn, READ_DESCRIPTION);
+    api->read_description_mem = ENTRY(read_description_mem_fn, READ_DESCRIPTION_MEM);
+    api->save_indexed = ENTRY(save_indexed_fn, SAVE_INDEXED);
+    api->save_indexed_mem = ENTRY(save_indexed_mem_fn, SAVE_INDEXED_MEM);
+    api->save_image16 = ENTRY(save_image16_fn, SAVE_IMAGE16);
+    api->save_image16_mem = ENTRY(save_image16_mem_fn, SAVE_IMAGE16_MEM);
+    api->read_description_w = ENTRY(read_description_w_fn, READ_DESCRIPTION_W);
+    api->save_indexed_w = ENTRY(save_indexed_w_fn, SAVE_INDEXED_W);
+    api->save_image16_w = ENTRY(save_image16_w_fn, SAVE_IMAGE16_W);
 #undef ENTRY
     return complete;
 }
@@ -894,7 +1268,15 @@ int main(int argc, char **argv) {
         }
         rle_file(&by_decorated);
         rle_file(&by_plain);
+        indexed_round_trip(&by_decorated);
+        indexed_round_trip(&by_plain);
+        for (size_t k = 0; k < sizeof sixteen_bit_formats / sizeof sixteen_bit_formats[0]; ++k) {
+            sixteen_bit_round_trip(&by_decorated, &sixteen_bit_formats[k]);
+            sixteen_bit_round_trip(&by_plain, &sixteen_bit_formats[k]);
+        }
         last_error_after_save(&by_decorated);
+        last_error_after_new_saves(&by_decorated);
+        description_keeps_the_last_error(&by_decorated);
         full_disk(&by_decorated);
         two_threads_read_one_file(&by_decorated);
         refused_by_sharing(&by_decorated);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -22,15 +23,33 @@ protected:
     scratch_dir dir;
 };
 
-// save_bmp and the converting saver alike.
+// Every saver alike: save_bmp, the converting saver, the palette and the
+// 16-bit savers.
 TEST_F(Win32SaveBmp, SuccessClearsTheLastErrorAndAMissingFolderKeepsTheOpenError) {
     const std::uint8_t pixels[3] = {1, 2, 3};
-    for (const bool converting : {false, true}) {
-        SCOPED_TRACE(converting ? "save_BMP_image" : "save_bmp");
-        const auto save = [&](const std::string& file) {
-            return converting ? save_BMP_image(file.c_str(), pixels, 1, 1, 72, BMP_LAYOUT_BGR, 0)
-                              : save_bmp(file.c_str(), pixels, 1, 1, 72, 24, 3);
-        };
+    const std::uint8_t index = 0, palette[4] = {9, 8, 7, 0};
+    struct saver_case {
+        const char* what;
+        std::function<bmp_status(const char*)> save;
+    };
+    const saver_case savers[] = {
+        {"save_bmp", [&](const char* file) { return save_bmp(file, pixels, 1, 1, 72, 24, 3); }},
+        {"save_BMP_image",
+         [&](const char* file) {
+             return save_BMP_image(file, pixels, 1, 1, 72, BMP_LAYOUT_BGR, 0);
+         }},
+        {"save_BMP_indexed",
+         [&](const char* file) {
+             return save_BMP_indexed(file, &index, 1, 1, 72, 0, palette, 1, 8, BMP_COMPRESSION_RLE);
+         }},
+        {"save_BMP_image16",
+         [&](const char* file) {
+             return save_BMP_image16(file, pixels, 1, 1, 72, BMP_LAYOUT_BGR, 0, BMP_SAVE_565);
+         }},
+    };
+    for (const saver_case& c : savers) {
+        SCOPED_TRACE(c.what);
+        const auto save = [&](const std::string& file) { return c.save(file.c_str()); };
         SetLastError(ERROR_INVALID_HANDLE);
         EXPECT_EQ(save(dir.path("ok.bmp")), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -45,7 +64,8 @@ TEST_F(Win32SaveBmp, SuccessClearsTheLastErrorAndAMissingFolderKeepsTheOpenError
 
 // Wine maps drive Z: to the Unix root, where /dev/full refuses every byte.
 // Bytes that never reach the disk fail the save, whether the stream's buffer
-// overflows during the rows or only at the final close.
+// overflows during the rows or only at the final close (a narrow image, or
+// run-length codes of a few bytes a row), whichever saver writes them.
 TEST_F(Win32SaveBmp, FullDiskIsAFailureWithDiskFull) {
     const char full_device[] = "Z:\\dev\\full";
     const HANDLE probe = CreateFileA(full_device, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -55,14 +75,37 @@ TEST_F(Win32SaveBmp, FullDiskIsAFailureWithDiskFull) {
     }
     CloseHandle(probe);
     const bytes pixels(3 * 2000 * 300, 0x42);
-    for (int depth : {1, 8, 24}) {
-        for (std::int32_t width : {3, 2000}) {
-            const std::int32_t stride = depth == 1 ? (width + 7) / 8 : width * depth / 8;
+    const bytes palette(4 * 256, 0x10);
+    struct saver_case {
+        std::string what;
+        std::function<bmp_status(std::int32_t width)> save;
+    };
+    std::vector<saver_case> savers;
+    for (const int depth : {1, 8, 24}) {
+        savers.push_back(
+            {"save_bmp at depth " + std::to_string(depth), [&, depth](std::int32_t width) {
+                 const std::int32_t stride = depth == 1 ? (width + 7) / 8 : width * depth / 8;
+                 return save_bmp(full_device, pixels.data(), width, 300, 72, depth, stride);
+             }});
+    }
+    for (const std::int32_t compression : {BMP_COMPRESSION_NONE, BMP_COMPRESSION_RLE}) {
+        savers.push_back(
+            {compression == BMP_COMPRESSION_RLE ? "save_BMP_indexed, RLE8" : "save_BMP_indexed",
+             [&, compression](std::int32_t width) {
+                 return save_BMP_indexed(full_device, pixels.data(), width, 300, 72, 0,
+                                         palette.data(), 256, 8, compression);
+             }});
+    }
+    savers.push_back({"save_BMP_image16", [&](std::int32_t width) {
+                          return save_BMP_image16(full_device, pixels.data(), width, 300, 72,
+                                                  BMP_LAYOUT_BGR, 0, BMP_SAVE_565);
+                      }});
+    for (const saver_case& c : savers) {
+        for (const std::int32_t width : {3, 2000}) {
+            SCOPED_TRACE(c.what + ", width " + std::to_string(width));
             SetLastError(ERROR_SUCCESS);
-            EXPECT_EQ(save_bmp(full_device, pixels.data(), width, 300, 72, depth, stride), -1)
-                << depth << "-bit width " << width;
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL))
-                << depth << "-bit width " << width;
+            EXPECT_EQ(c.save(width), -1);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
         }
     }
 }
@@ -115,8 +158,9 @@ TEST(Win32Readers, AMissingFileLeavesTheOpenError) {
               "ERROR: CreateFile () failed..\nERROR: CreateFile () failed..\n");
 }
 
-// The converting readers never change the code, whether the file opens or
-// not: the caller's code is still there after a failed open.
+// The converting readers and the description never change the code,
+// whether the file opens or not: the caller's code is still there after a
+// failed open.
 TEST(Win32Readers, TheConvertingReadersKeepTheLastError) {
     scratch_dir dir;
     const std::uint8_t pixel[3] = {1, 2, 3};
@@ -154,6 +198,18 @@ TEST(Win32Readers, TheConvertingReadersKeepTheLastError) {
              std::int32_t width = 0, height = 0;
              return read_BMP_imageW(wide(file).c_str(), loaded, sizeof loaded, &width, &height,
                                     BMP_LAYOUT_BGRA, 0);
+         }},
+        {"read_BMP_description",
+         [](const std::string& file) {
+             bmp_description description{};
+             description.size = sizeof description;
+             return read_BMP_description(file.c_str(), &description);
+         }},
+        {"read_BMP_descriptionW",
+         [&](const std::string& file) {
+             bmp_description description{};
+             description.size = sizeof description;
+             return read_BMP_descriptionW(wide(file).c_str(), &description);
          }},
     };
     for (const reader_case& c : readers) {

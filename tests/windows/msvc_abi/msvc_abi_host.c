@@ -9,7 +9,8 @@
  * It calls the entry points through the import library (on 32 bits the
  * compiler refers to __imp__save_bmp@28, which must import _save_bmp@28):
  * the three that take a file name, those over memory, those taking a
- * UTF-16 name, and the converting reader and saver in each of these forms.
+ * UTF-16 name, and the converting reader and saver, the description and the
+ * palette and 16-bit savers in each of these forms.
  * It checks every result, prints one line per check and a
  * closing "N passed, N failed" line, and exits with 0 only when all passed.
  */
@@ -244,6 +245,160 @@ static void converting_round_trip(const struct converting_form *form) {
           form->what, form->depth);
 }
 
+/* The palette and 16-bit savers and the description in each form: saved,
+ * described field by field (which shows the struct laid out alike by both
+ * compilers), then read back. The description is static: this host has no
+ * C runtime, so nothing may make the compiler clear or copy it with memset
+ * or memcpy. */
+enum { PALETTE_ENTRIES = 6 };
+/* Blue, green, red and a reserved byte, which the file holds as 0. */
+static const uint8_t palette[4 * PALETTE_ENTRIES] = {10,  20,  30,  0x55, 40,  50,  60,  0x55,
+                                                     70,  80,  90,  0x55, 100, 110, 120, 0x55,
+                                                     130, 140, 150, 0x55, 160, 170, 180, 0x55};
+static bmp_description description;
+
+typedef struct new_file_kind {
+    int indexed; /* save_BMP_indexed at 4 bits, RLE4; else save_BMP_image16 from RGB, 5-6-5 */
+    int32_t layout, pixel_bytes, bits_per_pixel, compression;
+    uint32_t masks[4];
+} new_file_kind;
+
+static const new_file_kind new_file_kinds[] = {
+    {1, BMP_LAYOUT_INDEX, 1, 4, 2 /* BI_RLE4 */, {0, 0, 0, 0}},
+    {0, BMP_LAYOUT_RGB, 3, 16, 3 /* BI_BITFIELDS */, {0xF800, 0x07E0, 0x001F, 0}},
+};
+
+/* What each kind checks through a file, memory and a UTF-16 name. */
+static const char *const new_file_checks[2][3] = {
+    {"save_BMP_indexed, read_BMP_description and read_BMP_image: INDEX, RLE4",
+     "save_BMP_indexed_mem, read_BMP_description_mem and read_BMP_image_mem: INDEX, RLE4",
+     "save_BMP_indexedW, read_BMP_descriptionW and read_BMP_imageW (a Greek name and an emoji): "
+     "INDEX, RLE4"},
+    {"save_BMP_image16, read_BMP_description and read_BMP_image: RGB, 5-6-5",
+     "save_BMP_image16_mem, read_BMP_description_mem and read_BMP_image_mem: RGB, 5-6-5",
+     "save_BMP_image16W, read_BMP_descriptionW and read_BMP_imageW (a Greek name and an emoji): "
+     "RGB, 5-6-5"},
+};
+
+enum new_file_form { THROUGH_FILE, THROUGH_MEMORY, THROUGH_WIDE_NAME };
+
+static const char new_file_name[] = "msvc-abi-host-new.bmp";
+static const wchar_t new_file_wide_name[] =
+    L"msvc-abi-host-\u03c0\u03b1\u03bb\u03ad\u03c4\u03b1_\U0001F3A8.bmp";
+
+/* A channel value saved in a field of `bits` and read back:
+ * round(round(v * (2^n - 1) / 255) * 255 / (2^n - 1)); both divisors are
+ * odd, so adding half of one rounds. */
+static uint8_t through_field(uint8_t value, int bits) {
+    const unsigned most = (1u << bits) - 1;
+    const unsigned field = (value * most + 127) / 255;
+    return (uint8_t)((field * 255 + most / 2) / most);
+}
+
+static bmp_status save_new_file(const new_file_kind *kind, enum new_file_form form, uint8_t *out,
+                                size_t capacity, size_t *size) {
+    if (kind->indexed) {
+        switch (form) {
+            case THROUGH_FILE:
+                return save_BMP_indexed(new_file_name, saved, WIDTH, HEIGHT, DPI, 0, palette,
+                                        PALETTE_ENTRIES, 4, BMP_COMPRESSION_RLE);
+            case THROUGH_MEMORY:
+                return save_BMP_indexed_mem(out, capacity, size, saved, WIDTH, HEIGHT, DPI, 0,
+                                            palette, PALETTE_ENTRIES, 4, BMP_COMPRESSION_RLE);
+            default:
+                return save_BMP_indexedW(new_file_wide_name, saved, WIDTH, HEIGHT, DPI, 0, palette,
+                                         PALETTE_ENTRIES, 4, BMP_COMPRESSION_RLE);
+        }
+    }
+    switch (form) {
+        case THROUGH_FILE:
+            return save_BMP_image16(new_file_name, saved, WIDTH, HEIGHT, DPI, BMP_LAYOUT_RGB, 0,
+                                    BMP_SAVE_565);
+        case THROUGH_MEMORY:
+            return save_BMP_image16_mem(out, capacity, size, saved, WIDTH, HEIGHT, DPI,
+                                        BMP_LAYOUT_RGB, 0, BMP_SAVE_565);
+        default:
+            return save_BMP_image16W(new_file_wide_name, saved, WIDTH, HEIGHT, DPI, BMP_LAYOUT_RGB,
+                                     0, BMP_SAVE_565);
+    }
+}
+
+/* Every field of the description of a file of `kind` saved from this host. */
+static int description_matches(const new_file_kind *kind) {
+    const int32_t entries = kind->indexed ? PALETTE_ENTRIES : 0;
+    if (description.size != (int32_t)sizeof description || description.width != WIDTH ||
+        description.height != HEIGHT || description.top_down != 0 ||
+        description.bits_per_pixel != kind->bits_per_pixel ||
+        description.compression != kind->compression || description.info_header_size != 40 ||
+        description.x_pixels_per_metre != 11811 || description.y_pixels_per_metre != 11811 ||
+        description.palette_entries != entries || description.has_alpha != 0 ||
+        description.color_space != 0 || description.profile_offset != 0 ||
+        description.profile_size != 0)
+        return 0;
+    for (int entry = 0; entry < 256; ++entry)
+        for (int channel = 0; channel < 4; ++channel) {
+            const uint8_t expected =
+                entry < entries && channel < 3 ? palette[4 * entry + channel] : 0;
+            if (description.palette[entry][channel] != expected)
+                return 0;
+        }
+    for (int k = 0; k < 4; ++k)
+        if (description.masks[k] != kind->masks[k])
+            return 0;
+    return 1;
+}
+
+static void new_file_round_trip(size_t kind_index, enum new_file_form form) {
+    const new_file_kind *kind = &new_file_kinds[kind_index];
+    static uint8_t encoded[54 + 1024 + 4 * WIDTH * HEIGHT], read_back[3 * WIDTH * HEIGHT];
+    const size_t image_size = (size_t)(kind->pixel_bytes * WIDTH * HEIGHT);
+    for (int32_t y = 0; y < HEIGHT; ++y)
+        for (int32_t x = 0; x < WIDTH * kind->pixel_bytes; ++x) {
+            /* Indices: runs on the left, a new one at every pixel on the right. */
+            const int index = x < WIDTH / 2 ? x / 5 + y : 5 * x + y;
+            const uint8_t value = kind->indexed ? (uint8_t)(index % PALETTE_ENTRIES)
+                                                : (uint8_t)((y * WIDTH * 3 + x) * 37 + 16);
+            saved[y * WIDTH * kind->pixel_bytes + x] = value;
+            read_back[y * WIDTH * kind->pixel_bytes + x] =
+                kind->indexed ? value : through_field(value, x % 3 == 1 ? 6 : 5);
+        }
+    for (int32_t k = 0; k < (int32_t)sizeof loaded; ++k)
+        loaded[k] = 0xAA;
+    unsigned char *description_bytes = (unsigned char *)&description;
+    for (size_t k = 0; k < sizeof description; ++k)
+        description_bytes[k] = 0xAA;
+    description.size = (int32_t)sizeof description;
+
+    size_t size = 0;
+    int32_t width = 0, height = 0;
+    const bmp_status saved_status = save_new_file(kind, form, encoded, sizeof encoded, &size);
+    bmp_status described = -9, read = -9;
+    switch (form) {
+        case THROUGH_FILE:
+            described = read_BMP_description(new_file_name, &description);
+            read =
+                read_BMP_image(new_file_name, loaded, image_size, &width, &height, kind->layout, 0);
+            DeleteFileA(new_file_name);
+            break;
+        case THROUGH_MEMORY:
+            described = read_BMP_description_mem(encoded, size, &description);
+            read = read_BMP_image_mem(encoded, size, loaded, image_size, &width, &height,
+                                      kind->layout, 0);
+            break;
+        default:
+            described = read_BMP_descriptionW(new_file_wide_name, &description);
+            read = read_BMP_imageW(new_file_wide_name, loaded, image_size, &width, &height,
+                                   kind->layout, 0);
+            check(DeleteFileW(new_file_wide_name) != 0, "the file exists under its UTF-16 name", 0);
+            break;
+    }
+    check(saved_status == BMP_OK && described == BMP_OK && description_matches(kind) &&
+              bmp_image_size(WIDTH, HEIGHT, kind->layout, 0) == image_size && read == BMP_OK &&
+              width == WIDTH && height == HEIGHT && same_bytes(read_back, loaded, image_size) &&
+              loaded[image_size] == 0xAA,
+          new_file_checks[kind_index][form], kind->bits_per_pixel);
+}
+
 void host_main(void) {
     output = GetStdHandle(STD_OUTPUT_HANDLE);
     round_trip(1);
@@ -255,10 +410,16 @@ void host_main(void) {
     wide_name_round_trip();
     for (size_t k = 0; k < sizeof converting_forms / sizeof converting_forms[0]; ++k)
         converting_round_trip(&converting_forms[k]);
-    /* The refusal travels back through the import library's thunk as well. */
+    for (size_t k = 0; k < sizeof new_file_kinds / sizeof new_file_kinds[0]; ++k)
+        for (int form = THROUGH_FILE; form <= THROUGH_WIDE_NAME; ++form)
+            new_file_round_trip(k, (enum new_file_form)form);
+    /* The refusals travel back through the import library's thunks as well. */
     static const uint8_t pixel[3] = {1, 2, 3};
     check(save_bmp("msvc-abi-host-refused.bmp", pixel, 1, 1, DPI, 4, 3) == BMP_ERR_FILE,
           "save_bmp refuses depth 4 with -1", 0);
+    check(save_BMP_indexed("msvc-abi-host-refused.bmp", pixel, 1, 1, DPI, 0, palette, 1, 8,
+                           BMP_COMPRESSION_NONE) == BMP_ERR_FILE,
+          "save_BMP_indexed refuses an index past its palette with -1", 0);
 
     print_number(passed_checks);
     print(" passed, ");

@@ -297,17 +297,20 @@ TEST_F(Description, RefusesAsTheReaderDoesAndWritesNothing) {
     EXPECT_EQ(std::memcmp(&description, &untouched, sizeof description), 0);
 }
 
-// A description never prints and never changes the last-error code.
+// A description never prints and never changes the last-error code. (The
+// code is set after the capture starts and read before it ends: under Wine,
+// starting and ending a capture each set it.)
 TEST_F(Description, IsSilent) {
     const bytes good = palette_image(2, 2, 8, palette_of({{1, 2, 3}})).build();
     const std::string path = dir.write("silent.bmp", good);
     for (const std::string& name : {path, dir.path("missing.bmp")}) {
         bmp_description description = filled_description();
-        set_save_error(some_error);
         testing::internal::CaptureStdout();
+        set_save_error(some_error);
         read_BMP_description(name.c_str(), &description);
+        const last_error_code after = save_error();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << name;
-        EXPECT_EQ(save_error(), some_error) << name;
+        EXPECT_EQ(after, some_error) << name;
     }
 }
 

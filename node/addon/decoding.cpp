@@ -30,13 +30,25 @@ bool read_size(const bmp_source& source, double max_pixels, decoded_image& decod
     return true;
 }
 
+// The palette of an image read in BMP_LAYOUT_INDEX, before its pixels: a
+// file it cannot describe gives its own status (the checks of the headers
+// are the reader's). False when the call ends there.
+bool read_palette(const bmp_source& source, std::int32_t layout, decoded_image& decoded) noexcept {
+    if (layout != BMP_LAYOUT_INDEX) {
+        return true;
+    }
+    decoded.status = read_description(source, &decoded.description);
+    decoded.described = decoded.status == BMP_OK;
+    return decoded.described;
+}
+
 }  // namespace
 
 decoded_image decode_image(const bmp_source& source, std::int32_t layout, double max_pixels,
                            output_store& store) noexcept {
     decoded_image decoded;
     for (int attempt = 0; attempt < load_attempts; ++attempt) {
-        if (!read_size(source, max_pixels, decoded)) {
+        if (!read_size(source, max_pixels, decoded) || !read_palette(source, layout, decoded)) {
             return decoded;
         }
         // 0 for an image with no pixels, and for one no buffer can hold, which

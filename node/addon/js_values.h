@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "bmp_source.h"
-#include "decoding.h"
 #include "encoding.h"
 #include "output_store.h"
 

@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const test = require('node:test');
+const { pathToFileURL } = require('node:url');
 const tavbmp = require('..');
 const { gradient } = require('./support/images.js');
 
@@ -78,7 +79,7 @@ test('the depth a palette gets unless told: the smallest of 1, 4 and 8 bits (4 a
   }
 });
 
-test('indices from rows at a stride, and to a file and back, with the palette', async () => {
+test('indices from rows at a stride, and to a file and back (a file: URL too), with the palette', async () => {
   const width = 13;
   const data = indicesOf(width, 6, 16);
   const info = { width, height: 6, channels: 1, palette: paletteOf(16) };
@@ -97,7 +98,7 @@ test('indices from rows at a stride, and to a file and back, with the palette', 
   const read = await tavbmp.read(file, { layout: 'index' });
   assert.ok(read.data.equals(data));
   assert.deepEqual(read.info.palette, info.palette);
-  assert.deepEqual((await tavbmp.describe(file)).palette, info.palette);
+  assert.deepEqual((await tavbmp.describe(pathToFileURL(file))).palette, info.palette);
 });
 
 // v of 8 bits stored in a field of n bits, then read back: the documented rounding.

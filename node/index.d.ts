@@ -2,11 +2,17 @@
 
 /// <reference types="node" />
 
-/** The pixel layouts: bytes of a pixel in order, rows top first. */
-export type Layout = 'rgb' | 'bgr' | 'rgba' | 'bgra' | 'gray';
+/**
+ * The pixel layouts: bytes of a pixel in order, rows top first. 'index' is a
+ * palette file's indices, a byte a pixel, with the palette in info.palette.
+ */
+export type Layout = 'rgb' | 'bgr' | 'rgba' | 'bgra' | 'gray' | 'index';
 
-/** Bytes a pixel takes in a layout: 1 for 'gray', 3 for 'rgb' and 'bgr', 4 for 'rgba' and 'bgra'. */
-export type ChannelsOf<L extends Layout> = L extends 'gray' ? 1 : L extends 'rgb' | 'bgr' ? 3 : 4;
+/** Bytes a pixel takes in a layout: 1 for 'gray' and 'index', 3 for 'rgb' and 'bgr', 4 for 'rgba' and 'bgra'. */
+export type ChannelsOf<L extends Layout> = L extends 'gray' | 'index' ? 1 : L extends 'rgb' | 'bgr' ? 3 : 4;
+
+/** A palette entry: red, green and blue, from 0 to 255. */
+export type PaletteEntry = [red: number, green: number, blue: number];
 
 /** The bytes of a BMP file. */
 export type BmpBytes = Buffer | ArrayBufferView | ArrayBuffer | SharedArrayBuffer;
@@ -26,7 +32,7 @@ export interface DecodeOptions<L extends Layout = Layout> {
 }
 
 /** What the pixels of a decoded image are: `sharp(data, { raw: info })` takes it as it is. */
-export interface ImageInfo<L extends Layout = Layout> {
+export interface PixelInfo<L extends Layout = Layout> {
   width: number;
   height: number;
   channels: ChannelsOf<L>;
@@ -36,6 +42,15 @@ export interface ImageInfo<L extends Layout = Layout> {
   /** The file's horizontal resolution in dots per inch, truncated: a file saved at 96 says 95. */
   dpi: number;
 }
+
+/** Indices and the palette they point into: `encode(data, info)` saves them as they came. */
+export interface IndexInfo extends PixelInfo<'index'> {
+  /** The entries the file supplies, in order (indices past them stay as stored). */
+  palette: PaletteEntry[];
+}
+
+/** The info of a layout: IndexInfo for 'index'; a union, told apart by `layout`, for a layout chosen at run time. */
+export type ImageInfo<L extends Layout = Layout> = L extends 'index' ? IndexInfo : PixelInfo<L>;
 
 /** Tight rows (width x channels bytes), top row first, and their description. */
 export interface DecodedImage<L extends Layout = Layout> {
@@ -57,13 +72,16 @@ export interface BmpHeader {
 /**
  * The pixels encode() and write() take: width, height and channels (1 grey,
  * 3 RGB, 4 RGBA); sharp's `OutputInfo` is one. `layout` 'bgr' or 'bgra' says
- * the rows hold blue first.
+ * the rows hold blue first; 1 channel with a `palette` (or layout 'index')
+ * is palette indices, as decode gives them.
  */
 export interface EncodeInfo {
   width: number;
   height: number;
   channels: number;
   layout?: Layout;
+  /** The palette indices point into: 1 to 256 entries of [red, green, blue]. */
+  palette?: ReadonlyArray<ArrayLike<number>>;
 }
 
 export interface EncodeOptions {
@@ -71,12 +89,54 @@ export interface EncodeOptions {
   dpi?: number;
   /** Bytes from one row's start to the next's (default: width x channels). */
   stride?: number;
+  /**
+   * The file's depth. Palette indices: 1, 2, 4 or 8 (default the smallest of
+   * 1, 4 and 8 that holds the palette; of 4 and 8 with `rle`). Colour and grey:
+   * the layout's own (8, 24 or 32, the default), 16 for 5-6-5 or 15 for 5-5-5,
+   * both 16-bit files.
+   */
+  bitsPerPixel?: 1 | 2 | 4 | 8 | 15 | 16 | 24 | 32;
+  /** Run-length codes palette indices: RLE4 at 4 bits, RLE8 at 8 (default false). */
+  rle?: boolean;
+}
+
+/** biCompression by name, as tavbmp-info gives it ('rle24': OS/2's 24-bit RLE). */
+export type CompressionName = 'none' | 'rle8' | 'rle4' | 'bitfields' | 'alpha_bitfields' | 'rle24';
+
+/** Every field of a BMP file's headers, and its palette. */
+export interface BmpDescription {
+  width: number;
+  /** Rows, positive whatever their order in the file. */
+  height: number;
+  /** Whether the file stores its top row first. */
+  topDown: boolean;
+  bitsPerPixel: number;
+  /** biCompression as stored: 0, 1 RLE8, 2 RLE4, 3 bit fields, 6 bit fields with alpha; 4 OS/2's 24-bit RLE. */
+  compression: number;
+  compressionName: CompressionName;
+  /** 12 (OS/2 1.x), 16 to 64 (OS/2 2.x), 40, 52, 56, 108, 124. */
+  infoHeaderSize: number;
+  xPixelsPerMetre: number;
+  yPixelsPerMetre: number;
+  /** The entries the file supplies, in order; none for files without a palette. */
+  palette: PaletteEntry[];
+  /** The bit fields the reader takes each channel from (all 0 for palette files). */
+  masks: { red: number; green: number; blue: number; alpha: number };
+  /** Whether the reader takes alpha from an alpha mask. */
+  hasAlpha: boolean;
+  /** bV4CSType by name where it is one of these four; null otherwise (calibrated RGB, an older header). */
+  colorSpace: 'sRGB' | 'Win ' | 'LINK' | 'MBED' | null;
+  /** bV4CSType as stored, 0 where the header has none. */
+  colorSpaceCode: number;
+  /** An embedded profile ('MBED') or a linked profile's file name ('LINK'): offset from the file's start; 0 when none. */
+  profileOffset: number;
+  profileSize: number;
 }
 
 /** Pixels to encode: a Buffer, Uint8Array or Uint8ClampedArray. */
 export type PixelBytes = Uint8Array | Uint8ClampedArray;
 
-/** Bytes that are not a BMP file tavbmp decodes: not a BMP, a kind it does not decode, invalid fields. */
+/** Bytes that are not a BMP file tavbmp decodes: not a BMP, a kind it does not decode, invalid fields; no palette in 'index'. */
 export interface BmpFormatError extends Error {
   code: 'ERR_BMP_FORMAT';
   status: -3;
@@ -153,14 +213,17 @@ export function readSync<L extends Layout = 'rgb'>(path: FilePath, options?: Dec
 /** What the headers of a BMP file (a name) or of its bytes say, without decoding pixels. */
 export function header(input: FilePath | BmpBytes): Promise<BmpHeader>;
 export function headerSync(input: FilePath | BmpBytes): BmpHeader;
-/** The bytes of a BMP file holding `data`: 8-bit grey, 24-bit or 32-bit with alpha, on the thread pool. */
+/** Every field of the headers of a BMP file (a name) or of its bytes, and its palette, without decoding pixels. */
+export function describe(input: FilePath | BmpBytes): Promise<BmpDescription>;
+export function describeSync(input: FilePath | BmpBytes): BmpDescription;
+/** The bytes of a BMP file holding `data`: 8-bit grey, 24-bit, 32-bit with alpha, 16-bit, or palette indices; on the thread pool. */
 export function encode(data: PixelBytes, info: EncodeInfo, options?: EncodeOptions): Promise<Buffer>;
 export function encodeSync(data: PixelBytes, info: EncodeInfo, options?: EncodeOptions): Buffer;
 /** Saves `data` as a BMP file, replacing the file whole, on the thread pool. */
 export function write(path: FilePath, data: PixelBytes, info: EncodeInfo, options?: EncodeOptions): Promise<void>;
 export function writeSync(path: FilePath, data: PixelBytes, info: EncodeInfo, options?: EncodeOptions): void;
 
-/** The five layouts. */
+/** The six layouts. */
 export const LAYOUTS: readonly Layout[];
 /** The default of options.maxPixels: 2^28. */
 export const DEFAULT_MAX_PIXELS: number;
@@ -174,6 +237,8 @@ declare const tavbmp: {
   readSync: typeof readSync;
   header: typeof header;
   headerSync: typeof headerSync;
+  describe: typeof describe;
+  describeSync: typeof describeSync;
   encode: typeof encode;
   encodeSync: typeof encodeSync;
   write: typeof write;

@@ -20,12 +20,15 @@ const {
   changedError,
   formatError,
   memoryError,
+  noPaletteError,
   tooLargeError,
   truncatedError,
 } = require('./lib/bmp_errors.js');
+const { descriptionOf } = require('./lib/description.js');
 const { inspectFile, inspectFileSync, saveError, systemError } = require('./lib/file_errors.js');
 const { LAYOUT_NAMES } = require('./lib/layouts.js');
 const { outOfRange } = require('./lib/node_errors.js');
+const { indexPastPalette, paletteOf } = require('./lib/palette.js');
 
 // What the -3 of bytes in memory is told from: their first bytes and length.
 // After an asynchronous call the caller may have transferred them away: the
@@ -51,17 +54,20 @@ function openFailure(inspection, path) {
 // The result of a decode record, or its error. `inspection` says why a file
 // gave -1 or -3 (inspectFile), or why bytes gave -3 (inspectBytes).
 function decodedImage(record, layout, path, inspection) {
-  const image = () => ({
-    data: record.data,
-    info: {
+  const image = () => {
+    const info = {
       width: record.width,
       height: record.height,
       channels: layout.channels,
       layout: layout.layout,
       bitsPerPixel: record.bitsPerPixel,
       dpi: record.dpi,
-    },
-  });
+    };
+    if (record.palette !== undefined) {
+      info.palette = paletteOf(record.palette);
+    }
+    return { data: record.data, info };
+  };
   switch (record.status) {
     case STATUS.OK:
       return image();
@@ -76,20 +82,30 @@ function decodedImage(record, layout, path, inspection) {
     case STATUS.NO_MEMORY:
       throw memoryError(`an image of ${record.width} x ${record.height} pixels in '${layout.layout}'`);
     default:
+      // Headers that were read (a depth) and then refused in 'index': no palette.
+      if (layout.layout === 'index' && record.bitsPerPixel > 8) {
+        throw noPaletteError(path, record.bitsPerPixel);
+      }
       throw formatError(path, inspection?.head, inspection?.size);
   }
 }
 
-function headerOf(record, path, inspection) {
+function headerOf(record) {
+  return {
+    width: record.width,
+    height: record.height,
+    bitsPerPixel: record.bitsPerPixel,
+    dpi: record.dpi,
+    topDown: record.topDown,
+  };
+}
+
+// The result of a header or description record (`resultOf` makes it), or
+// its error.
+function queried(record, path, inspection, resultOf) {
   switch (record.status) {
     case STATUS.OK:
-      return {
-        width: record.width,
-        height: record.height,
-        bitsPerPixel: record.bitsPerPixel,
-        dpi: record.dpi,
-        topDown: record.topDown,
-      };
+      return resultOf(record);
     case STATUS.FILE:
       throw openFailure(inspection, path);
     case STATUS.READ: // from a file only: closing it failed
@@ -103,11 +119,20 @@ function encodedBytes(record, image) {
   if (record.status === STATUS.OK) {
     return record.data;
   }
-  const [, width, height] = image.native;
+  const [data, width, height, , stride] = image.native;
   if (record.status === STATUS.NO_MEMORY) {
     throw memoryError(`a BMP file of ${width} x ${height} pixels`);
   }
-  // The arguments were checked; what the saver refuses then is the size.
+  // The arguments were checked; what the saver refuses then is an index
+  // past the palette, found here only once refused, or the size.
+  const past = image.layout === 'index' ? indexPastPalette(data, width, height, stride, image.paletteLength) : undefined;
+  if (past !== undefined) {
+    throw outOfRange(
+      `data[${past.offset}]`,
+      `< ${image.paletteLength}, an index into info.palette (row ${past.row}, column ${past.column})`,
+      past.value,
+    );
+  }
   throw outOfRange('info', 'an image whose BMP file fits in 4 GiB', `${width} x ${height} in '${image.layout}'`);
 }
 
@@ -150,29 +175,47 @@ async function read(path, options) {
   return decodedImage(record, layout, file, inspection);
 }
 
-/** What a BMP file's headers say: { width, height, bitsPerPixel, dpi, topDown }. */
-function headerSync(input) {
+// A query of the headers (the addon's `name`: header or describe) of a path
+// or of bytes, its result made by `resultOf`.
+function querySync(name, input, resultOf) {
   const source = sourceArgument(input, 'input', true);
   if (source.bytes !== undefined) {
-    const record = addon.headerSync(source.bytes);
-    return headerOf(record, undefined, inspectBytes(record, source.bytes));
+    const record = addon[`${name}Sync`](source.bytes);
+    return queried(record, undefined, inspectBytes(record, source.bytes), resultOf);
   }
-  const record = addon.headerSync(source.path);
+  const record = addon[`${name}Sync`](source.path);
   const inspection = needsInspection(record, source.path) ? inspectFileSync(source.path) : undefined;
-  return headerOf(record, source.path, inspection);
+  return queried(record, source.path, inspection, resultOf);
 }
 
-async function header(input) {
+async function query(name, input, resultOf) {
   const source = sourceArgument(input, 'input', true);
   if (source.bytes !== undefined) {
     // The headers of bytes in memory are read at once: a copy of the bytes
     // for the thread pool would cost more than reading them.
-    const record = addon.headerSync(source.bytes);
-    return headerOf(record, undefined, inspectBytes(record, source.bytes));
+    return querySync(name, source.bytes, resultOf);
   }
-  const record = await addon.header(source.path);
+  const record = await addon[name](source.path);
   const inspection = needsInspection(record, source.path) ? await inspectFile(source.path) : undefined;
-  return headerOf(record, source.path, inspection);
+  return queried(record, source.path, inspection, resultOf);
+}
+
+/** What a BMP file's headers say: { width, height, bitsPerPixel, dpi, topDown }. */
+function headerSync(input) {
+  return querySync('header', input, headerOf);
+}
+
+async function header(input) {
+  return query('header', input, headerOf);
+}
+
+/** Every field of a BMP file's headers, and its palette. */
+function describeSync(input) {
+  return querySync('describe', input, descriptionOf);
+}
+
+async function describe(input) {
+  return query('describe', input, descriptionOf);
 }
 
 /** The bytes of a BMP file holding the raw pixels `data` that `info` describes. */
@@ -206,6 +249,8 @@ const tavbmp = {
   readSync,
   header,
   headerSync,
+  describe,
+  describeSync,
   encode,
   encodeSync,
   write,

@@ -9,6 +9,8 @@ export const {
   readSync,
   header,
   headerSync,
+  describe,
+  describeSync,
   encode,
   encodeSync,
   write,

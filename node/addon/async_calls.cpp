@@ -11,6 +11,7 @@
 #include "decoding.h"
 #include "encoding.h"
 #include "js_values.h"
+#include "records.h"
 
 namespace tavbmp_node {
 namespace {
@@ -59,6 +60,24 @@ private:
     source_argument source_;
     bmp_status status_ = BMP_OK;
     bmp_info header_{};
+};
+
+class describe_call final : public async_call {
+public:
+    bool read(napi_env env, const napi_value* arguments) {
+        return source_.read(env, arguments[0], true);
+    }
+
+private:
+    void run() noexcept override { status_ = read_description(source_.source(), &description_); }
+
+    napi_value result(napi_env env) override {
+        return description_record(env, status_, description_);
+    }
+
+    source_argument source_;
+    bmp_status status_ = BMP_OK;
+    bmp_description description_{};
 };
 
 class encode_call final : public async_call {
@@ -131,12 +150,16 @@ napi_value header_async(napi_env env, napi_callback_info info) {
     return start<header_call, 1>(env, info);
 }
 
+napi_value describe_async(napi_env env, napi_callback_info info) {
+    return start<describe_call, 1>(env, info);
+}
+
 napi_value encode_async(napi_env env, napi_callback_info info) {
-    return start<encode_call, 6>(env, info);
+    return start<encode_call, image_row_arguments>(env, info);
 }
 
 napi_value write_async(napi_env env, napi_callback_info info) {
-    return start<write_call, 7>(env, info);
+    return start<write_call, 1 + image_row_arguments>(env, info);
 }
 
 }  // namespace tavbmp_node

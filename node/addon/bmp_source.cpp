@@ -34,6 +34,18 @@ bmp_status read_image(const bmp_source& source, std::uint8_t* pixels, std::size_
 #endif
 }
 
+bmp_status read_description(const bmp_source& source, bmp_description* description) noexcept {
+    description->size = sizeof(bmp_description);
+    if (source.path == nullptr) {
+        return read_BMP_description_mem(source.data, source.size, description);
+    }
+#if defined(_WIN32)
+    return read_BMP_descriptionW(source.path, description);
+#else
+    return read_BMP_description(source.path, description);
+#endif
+}
+
 bmp_status save_image(const path_char* path, const std::uint8_t* pixels, std::int32_t width,
                       std::int32_t height, std::int32_t dots_per_inch, std::int32_t layout,
                       std::int32_t stride) noexcept {
@@ -41,6 +53,29 @@ bmp_status save_image(const path_char* path, const std::uint8_t* pixels, std::in
     return save_BMP_imageW(path, pixels, width, height, dots_per_inch, layout, stride);
 #else
     return save_BMP_image(path, pixels, width, height, dots_per_inch, layout, stride);
+#endif
+}
+
+bmp_status save_image16(const path_char* path, const std::uint8_t* pixels, std::int32_t width,
+                        std::int32_t height, std::int32_t dots_per_inch, std::int32_t layout,
+                        std::int32_t stride, std::int32_t format) noexcept {
+#if defined(_WIN32)
+    return save_BMP_image16W(path, pixels, width, height, dots_per_inch, layout, stride, format);
+#else
+    return save_BMP_image16(path, pixels, width, height, dots_per_inch, layout, stride, format);
+#endif
+}
+
+bmp_status save_indexed(const path_char* path, const std::uint8_t* indices, std::int32_t width,
+                        std::int32_t height, std::int32_t dots_per_inch, std::int32_t stride,
+                        const std::uint8_t* palette, std::int32_t palette_entries,
+                        std::int32_t bits_per_pixel, std::int32_t compression) noexcept {
+#if defined(_WIN32)
+    return save_BMP_indexedW(path, indices, width, height, dots_per_inch, stride, palette,
+                             palette_entries, bits_per_pixel, compression);
+#else
+    return save_BMP_indexed(path, indices, width, height, dots_per_inch, stride, palette,
+                            palette_entries, bits_per_pixel, compression);
 #endif
 }
 

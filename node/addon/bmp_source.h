@@ -31,10 +31,24 @@ bmp_status read_image_header(const bmp_source& source, bmp_info* info) noexcept;
 bmp_status read_image(const bmp_source& source, std::uint8_t* pixels, std::size_t capacity,
                       std::int32_t* width, std::int32_t* height, std::int32_t layout) noexcept;
 
+// read_BMP_description or its memory or UTF-16 form; description->size set.
+bmp_status read_description(const bmp_source& source, bmp_description* description) noexcept;
+
 // save_BMP_image or its UTF-16 form.
 bmp_status save_image(const path_char* path, const std::uint8_t* pixels, std::int32_t width,
                       std::int32_t height, std::int32_t dots_per_inch, std::int32_t layout,
                       std::int32_t stride) noexcept;
+
+// save_BMP_image16 or its UTF-16 form.
+bmp_status save_image16(const path_char* path, const std::uint8_t* pixels, std::int32_t width,
+                        std::int32_t height, std::int32_t dots_per_inch, std::int32_t layout,
+                        std::int32_t stride, std::int32_t format) noexcept;
+
+// save_BMP_indexed or its UTF-16 form.
+bmp_status save_indexed(const path_char* path, const std::uint8_t* indices, std::int32_t width,
+                        std::int32_t height, std::int32_t dots_per_inch, std::int32_t stride,
+                        const std::uint8_t* palette, std::int32_t palette_entries,
+                        std::int32_t bits_per_pixel, std::int32_t compression) noexcept;
 
 // The code the last failed save left: errno, or GetLastError on Windows.
 int last_system_error() noexcept;

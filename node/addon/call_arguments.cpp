@@ -61,6 +61,17 @@ bool rows_argument::read(napi_env env, const napi_value* arguments, bool copy) {
         copy_ = copy_bytes(env, rows_.pixels,
                            bmp_image_size(rows_.width, rows_.height, rows_.layout, rows_.stride));
         rows_.pixels = copy_.get();
+        if (rows_.pixels == nullptr) {
+            return false;
+        }
+        file_format& format = rows_.format;
+        if (format.palette != nullptr) {
+            palette_copy_ =
+                copy_bytes(env, format.palette,
+                           static_cast<std::size_t>(format.palette_entries) * palette_entry_bytes);
+            format.palette = palette_copy_.get();
+            return format.palette != nullptr;
+        }
     }
     return rows_.pixels != nullptr;
 }

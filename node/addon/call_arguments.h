@@ -32,8 +32,9 @@ private:
     std::unique_ptr<std::uint8_t[], free_block> copy_;
 };
 
-// The pixels and their description (six arguments from `arguments`), the
-// pixels copied with `copy` as above: the rows the saver reads and no more.
+// The pixels, their description and the file's format (the
+// image_row_arguments from `arguments`), the pixels and the palette copied
+// with `copy` as above: the rows the saver reads and no more.
 class rows_argument {
 public:
     bool read(napi_env env, const napi_value* arguments, bool copy);
@@ -42,6 +43,7 @@ public:
 private:
     image_rows rows_{};
     std::unique_ptr<std::uint8_t[], free_block> copy_;
+    std::unique_ptr<std::uint8_t[], free_block> palette_copy_;
 };
 
 // A copy of `size` bytes in a block of the C heap; null with an

@@ -10,7 +10,8 @@ namespace tavbmp_node {
 enum addon_status : bmp_status {
     past_max_pixels = 1,  // width x height above the caller's maxPixels; nothing allocated
     no_memory = 2,        // the output (or the copy of the input) could not be allocated
-    save_refused = 3,     // the saver refuses the image: its file would pass 4 GiB
+    save_refused = 3,     // the saver refuses the image: its file would pass 4 GiB, or an
+                          // index lies past the palette
 };
 
 }  // namespace tavbmp_node

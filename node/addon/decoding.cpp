@@ -13,7 +13,8 @@ constexpr int load_attempts = 3;
 
 // Reads the headers into `decoded` and sizes the image; false when the call
 // ends there (its status set).
-bool read_size(const bmp_source& source, double max_pixels, decoded_image& decoded) noexcept {
+bool read_size(const bmp_source& source, std::int32_t layout, double max_pixels,
+               decoded_image& decoded) noexcept {
     decoded.status = read_image_header(source, &decoded.header);
     if (decoded.status != BMP_OK) {
         return false;
@@ -25,9 +26,30 @@ bool read_size(const bmp_source& source, double max_pixels, decoded_image& decod
                          : decoded.header.height;
     if (static_cast<double>(decoded.width) * static_cast<double>(decoded.height) > max_pixels) {
         decoded.status = past_max_pixels;
+        // A file the reader refuses in this layout whatever its size (one
+        // without a palette, in BMP_LAYOUT_INDEX) says that first, as the
+        // reader's size query does.
+        if (layout == BMP_LAYOUT_INDEX) {
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            const bmp_status query = read_image(source, nullptr, 0, &width, &height, layout);
+            decoded.status = query == BMP_ERR_CAPACITY ? past_max_pixels : query;
+        }
         return false;
     }
     return true;
+}
+
+// The palette of an image read in BMP_LAYOUT_INDEX, before its pixels: a
+// file it cannot describe gives its own status (the checks of the headers
+// are the reader's). False when the call ends there.
+bool read_palette(const bmp_source& source, std::int32_t layout, decoded_image& decoded) noexcept {
+    if (layout != BMP_LAYOUT_INDEX) {
+        return true;
+    }
+    decoded.status = read_description(source, &decoded.description);
+    decoded.described = decoded.status == BMP_OK;
+    return decoded.described;
 }
 
 }  // namespace
@@ -36,7 +58,8 @@ decoded_image decode_image(const bmp_source& source, std::int32_t layout, double
                            output_store& store) noexcept {
     decoded_image decoded;
     for (int attempt = 0; attempt < load_attempts; ++attempt) {
-        if (!read_size(source, max_pixels, decoded)) {
+        if (!read_size(source, layout, max_pixels, decoded) ||
+            !read_palette(source, layout, decoded)) {
             return decoded;
         }
         // 0 for an image with no pixels, and for one no buffer can hold, which

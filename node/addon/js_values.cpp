@@ -12,34 +12,6 @@ bool type_error(napi_env env, const char* message) {
     return false;
 }
 
-bool set(napi_env env, napi_value object, const char* name, napi_value value) {
-    return value != nullptr && napi_set_named_property(env, object, name, value) == napi_ok;
-}
-
-bool set_int32(napi_env env, napi_value object, const char* name, std::int32_t number) {
-    napi_value value = nullptr;
-    return napi_create_int32(env, number, &value) == napi_ok && set(env, object, name, value);
-}
-
-bool set_bool(napi_env env, napi_value object, const char* name, bool flag) {
-    napi_value value = nullptr;
-    return napi_get_boolean(env, flag, &value) == napi_ok && set(env, object, name, value);
-}
-
-napi_value new_object(napi_env env) {
-    napi_value object = nullptr;
-    return napi_create_object(env, &object) == napi_ok ? object : nullptr;
-}
-
-// The header's fields as the records give them: a positive height, with the
-// row order apart.
-bool set_header(napi_env env, napi_value record, const bmp_info& info) {
-    const bool top_down = info.height < 0 && info.height != INT32_MIN;
-    return set_int32(env, record, "bitsPerPixel", info.bits_per_pixel) &&
-           set_int32(env, record, "dpi", info.resolution) &&
-           set_bool(env, record, "topDown", top_down);
-}
-
 // Bytes per element of a TypedArray; 0 for a kind this addon does not know.
 std::size_t element_size(napi_typedarray_type type) {
     switch (type) {
@@ -137,13 +109,45 @@ path_block read_path(napi_env env, napi_value value) {
     return path;
 }
 
+namespace {
+
+constexpr std::size_t most_palette_entries = 256;
+
+// The palette of an image in BMP_LAYOUT_INDEX: whole entries of 4 bytes, no
+// more than a file holds.
+bool read_palette(napi_env env, napi_value value, file_format* format) {
+    byte_view entries{};
+    if (!read_bytes(env, value, &entries)) {
+        return false;
+    }
+    if (entries.size % palette_entry_bytes != 0 ||
+        entries.size > most_palette_entries * palette_entry_bytes) {
+        napi_throw_range_error(env, "ERR_OUT_OF_RANGE",
+                               "a palette is whole entries of 4 bytes, 256 at most");
+        return false;
+    }
+    format->palette = entries.data;
+    format->palette_entries = static_cast<std::int32_t>(entries.size / palette_entry_bytes);
+    return true;
+}
+
+}  // namespace
+
 bool read_image_rows(napi_env env, const napi_value* arguments, image_rows* image) {
     byte_view pixels{};
+    file_format& format = image->format;
+    format = file_format{0, nullptr, 0, 0, BMP_COMPRESSION_NONE};
     if (!read_bytes(env, arguments[0], &pixels) || !read_int32(env, arguments[1], &image->width) ||
         !read_int32(env, arguments[2], &image->height) ||
         !read_int32(env, arguments[3], &image->layout) ||
         !read_int32(env, arguments[4], &image->stride) ||
-        !read_int32(env, arguments[5], &image->dots_per_inch)) {
+        !read_int32(env, arguments[5], &image->dots_per_inch) ||
+        !read_int32(env, arguments[6], &format.sixteen_bit) ||
+        !read_int32(env, arguments[8], &format.bits_per_pixel) ||
+        !read_int32(env, arguments[9], &format.compression)) {
+        return false;
+    }
+    if (image->layout == BMP_LAYOUT_INDEX && !read_palette(env, arguments[7], &format)) {
         return false;
     }
     const std::size_t needed =
@@ -199,40 +203,6 @@ napi_value empty_buffer(napi_env env) {
     napi_value buffer = nullptr;
     void* data = nullptr;
     return napi_create_buffer(env, 0, &data, &buffer) == napi_ok ? buffer : nullptr;
-}
-
-napi_value decode_record(napi_env env, const decoded_image& decoded, napi_value data) {
-    napi_value record = new_object(env);
-    const bool filled = record != nullptr && set_int32(env, record, "status", decoded.status) &&
-                        set_int32(env, record, "width", decoded.width) &&
-                        set_int32(env, record, "height", decoded.height) &&
-                        set_header(env, record, decoded.header) &&
-                        (data == nullptr || set(env, record, "data", data));
-    return filled ? record : nullptr;
-}
-
-napi_value header_record(napi_env env, bmp_status status, const bmp_info& info) {
-    napi_value record = new_object(env);
-    const std::int32_t height =
-        info.height < 0 && info.height != INT32_MIN ? -info.height : info.height;
-    const bool filled = record != nullptr && set_int32(env, record, "status", status) &&
-                        set_int32(env, record, "width", info.width) &&
-                        set_int32(env, record, "height", height) && set_header(env, record, info);
-    return filled ? record : nullptr;
-}
-
-napi_value encode_record(napi_env env, bmp_status status, napi_value data) {
-    napi_value record = new_object(env);
-    const bool filled = record != nullptr && set_int32(env, record, "status", status) &&
-                        (data == nullptr || set(env, record, "data", data));
-    return filled ? record : nullptr;
-}
-
-napi_value write_record(napi_env env, const written_file& written) {
-    napi_value record = new_object(env);
-    const bool filled = record != nullptr && set_int32(env, record, "status", written.status) &&
-                        set_int32(env, record, "systemError", written.system_error);
-    return filled ? record : nullptr;
 }
 
 }  // namespace tavbmp_node

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "bmp_source.h"
-#include "decoding.h"
 #include "encoding.h"
 #include "output_store.h"
 
@@ -38,8 +37,12 @@ using path_block = std::unique_ptr<path_char[], free_block>;
 // A file name from a JavaScript string, in the form the system takes.
 path_block read_path(napi_env env, napi_value value);
 
-// The pixels or bytes and their size as image_rows, checked against the
-// bytes the saver reads: (height - 1) * stride + a row's pixels.
+// The image_rows of the arguments pixels, width, height, layout, stride,
+// dpi, sixteenBit, palette, bitsPerPixel and compression (file_format),
+// checked against the bytes the saver reads: (height - 1) * stride + a row's
+// pixels, and whole palette entries (palette is null but for
+// BMP_LAYOUT_INDEX).
+constexpr std::size_t image_row_arguments = 10;
 bool read_image_rows(napi_env env, const napi_value* arguments, image_rows* image);
 
 // A synchronous call's store: a Buffer made on the JavaScript thread.
@@ -61,15 +64,5 @@ napi_value buffer_of(napi_env env, heap_store& store, std::size_t byte_count);
 
 // An empty Buffer, for results with no bytes.
 napi_value empty_buffer(napi_env env);
-
-// The records the JavaScript layer turns into results or errors:
-//   decode   { status, data, width, height, bitsPerPixel, dpi, headerHeight }
-//   header   { status, width, headerHeight, bitsPerPixel, dpi }
-//   encode   { status, data }
-//   write    { status, systemError }
-napi_value decode_record(napi_env env, const decoded_image& decoded, napi_value data);
-napi_value header_record(napi_env env, bmp_status status, const bmp_info& info);
-napi_value encode_record(napi_env env, bmp_status status, napi_value data);
-napi_value write_record(napi_env env, const written_file& written);
 
 }  // namespace tavbmp_node

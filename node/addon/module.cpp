@@ -42,9 +42,10 @@ napi_value initialize(napi_env env, napi_value exports) {
         napi_callback function;
     };
     const exported functions[] = {
-        {"decodeSync", decode_sync}, {"headerSync", header_sync}, {"encodeSync", encode_sync},
-        {"writeSync", write_sync},   {"decode", decode_async},    {"header", header_async},
-        {"encode", encode_async},    {"write", write_async},
+        {"decodeSync", decode_sync}, {"headerSync", header_sync},  {"describeSync", describe_sync},
+        {"encodeSync", encode_sync}, {"writeSync", write_sync},    {"decode", decode_async},
+        {"header", header_async},    {"describe", describe_async}, {"encode", encode_async},
+        {"write", write_async},
     };
     for (const exported& function : functions) {
         napi_value value = function_property(env, function.name, function.function);

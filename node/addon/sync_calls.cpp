@@ -6,6 +6,7 @@
 #include "decoding.h"
 #include "encoding.h"
 #include "js_values.h"
+#include "records.h"
 
 namespace tavbmp_node {
 namespace {
@@ -46,10 +47,22 @@ napi_value header_sync(napi_env env, napi_callback_info info) {
     return header_record(env, status, header);
 }
 
+napi_value describe_sync(napi_env env, napi_callback_info info) {
+    napi_value argument = nullptr;
+    source_argument source;
+    if (!get_arguments(env, info, &argument, 1) || !source.read(env, argument, false)) {
+        return nullptr;
+    }
+    bmp_description description{};
+    const bmp_status status = read_description(source.source(), &description);
+    return description_record(env, status, description);
+}
+
 napi_value encode_sync(napi_env env, napi_callback_info info) {
-    napi_value arguments[6];
+    napi_value arguments[image_row_arguments];
     rows_argument rows;
-    if (!get_arguments(env, info, arguments, 6) || !rows.read(env, arguments, false)) {
+    if (!get_arguments(env, info, arguments, image_row_arguments) ||
+        !rows.read(env, arguments, false)) {
         return nullptr;
     }
     buffer_store store(env);
@@ -58,9 +71,10 @@ napi_value encode_sync(napi_env env, napi_callback_info info) {
 }
 
 napi_value write_sync(napi_env env, napi_callback_info info) {
-    napi_value arguments[7];
+    napi_value arguments[1 + image_row_arguments];
     rows_argument rows;
-    if (!get_arguments(env, info, arguments, 7) || !rows.read(env, arguments + 1, false)) {
+    if (!get_arguments(env, info, arguments, 1 + image_row_arguments) ||
+        !rows.read(env, arguments + 1, false)) {
         return nullptr;
     }
     const path_block path = read_path(env, arguments[0]);

@@ -3,7 +3,8 @@
 //  1. decodeSync and encodeSync against a C host doing the same work with a
 //     fresh buffer each time (bench/c_host.c: malloc, read_BMP_image_mem or
 //     save_BMP_image_mem, free), on an A4 page at 300 dpi and an 8000 x 6000
-//     image, into 'rgb' and 'rgba';
+//     image, into 'rgb' and 'rgba', and an 8-bit palette file's indices with
+//     their palette ('index': read_BMP_description_mem, save_BMP_indexed_mem);
 //  2. what the asynchronous forms add to a call;
 //  3. 64 files of 1024 x 768 decoded at once against one at a time;
 //  4. the JavaScript BMP modules (bmp-js, bmp-ts, decode-bmp, fast-bmp,
@@ -42,7 +43,7 @@ const SURVEY_ONLY = argv.includes('--survey-only');
 const SURVEY = SURVEY_ONLY || (!SHORT && !argv.includes('--no-survey'));
 // Milliseconds each contender runs in a round.
 const BUDGET = SHORT ? 20 : 300;
-const LAYOUT_CODES = { gray: 1, bgr: 2, rgb: 3, bgra: 4, rgba: 5 };
+const LAYOUT_CODES = { gray: 1, bgr: 2, rgb: 3, bgra: 4, rgba: 5, index: 6 };
 
 const IMAGES = SHORT
   ? [{ name: '320 x 240', width: 320, height: 240 }, { name: '640 x 480', width: 640, height: 480 }]
@@ -77,6 +78,15 @@ function bmpFile(name, width, height, channels, seed = 0) {
   return file;
 }
 
+// An 8-bit palette file of 256 entries.
+function paletteFile(name, width, height) {
+  const { data, info } = pixels(width, height, 1);
+  const palette = Array.from({ length: 256 }, (_, k) => [k, (k * 7) & 0xff, 255 - k]);
+  const file = path.join(folder, `${name}.bmp`);
+  tavbmp.writeSync(file, data, { ...info, palette }, { bitsPerPixel: 8 });
+  return file;
+}
+
 const ms = (value) => (value >= 100 ? value.toFixed(0) : value >= 10 ? value.toFixed(1) : value.toFixed(3));
 const ratioText = ({ median: middle, low, high }) => `${middle.toFixed(2)} (${low.toFixed(2)}-${high.toFixed(2)})`;
 
@@ -101,9 +111,10 @@ function describeMachine() {
 async function againstCHost(host) {
   const rows = [];
   for (const image of IMAGES) {
-    const file = bmpFile(`host-${image.width}x${image.height}`, image.width, image.height, 3);
-    const bytes = fs.readFileSync(file);
-    for (const layout of ['rgb', 'rgba']) {
+    const colour = bmpFile(`host-${image.width}x${image.height}`, image.width, image.height, 3);
+    const palette = paletteFile(`host-${image.width}x${image.height}-8`, image.width, image.height);
+    for (const [layout, file] of [['rgb', colour], ['rgba', colour], ['index', palette]]) {
+      const bytes = fs.readFileSync(file);
       const code = LAYOUT_CODES[layout];
       const out = path.join(folder, 'host-out');
       host('decode', file, code, 1, out);
@@ -129,7 +140,7 @@ async function againstCHost(host) {
         ratioText(encoding.tavbmp.ratio), '1.15']);
     }
   }
-  table('decodeSync and encodeSync against a C host (malloc, the library call, free), 24-bit files',
+  table('decodeSync and encodeSync against a C host (malloc, the library call, free), 24-bit files; 8-bit palette files in \'index\'',
     ['image', 'call', 'layout', 'C host ms', 'tavbmp ms', 'tavbmp / C host (quartiles)', 'goal'], rows);
 }
 

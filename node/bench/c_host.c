@@ -5,9 +5,12 @@
  *   c_host encode FILE LAYOUT REPS [OUT]   save_BMP_image_mem's size query,
  *                                          malloc, save_BMP_image_mem, free
  *
- * FILE is read into memory first; for encode it is decoded once into LAYOUT
- * (a BMP_LAYOUT_ code) to make the pixels. Prints the nanoseconds of each of
- * REPS calls; with OUT, writes the last call's bytes there (untimed). */
+ * In BMP_LAYOUT_INDEX a decode also reads the palette
+ * (read_BMP_description_mem), and an encode saves the indices with it at the
+ * file's depth (save_BMP_indexed_mem). FILE is read into memory first; for
+ * encode it is decoded once into LAYOUT (a BMP_LAYOUT_ code) to make the
+ * pixels. Prints the nanoseconds of each of REPS calls; with OUT, writes the
+ * last call's bytes there (untimed). */
 #define _POSIX_C_SOURCE 200809L
 #include <stdint.h>
 #include <stdio.h>
@@ -55,10 +58,18 @@ static void keep(const char *out, const uint8_t *bytes, size_t size) {
     }
 }
 
-/* One decode as a host makes it: the size from the headers, a buffer, the pixels. */
+/* The palette of an image in BMP_LAYOUT_INDEX, for its decode and its encode. */
+static bmp_description description;
+
+/* One decode as a host makes it: the size from the headers, a buffer, the
+ * pixels; and the palette the indices stand for. */
 static int decode_once(const uint8_t *bytes, size_t size, int32_t layout, const char *out) {
     int32_t width = 0, height = 0;
     if (read_BMP_image_mem(bytes, size, NULL, 0, &width, &height, layout, 0) != BMP_ERR_CAPACITY) {
+        return 1;
+    }
+    description.size = (int32_t)sizeof description;
+    if (layout == BMP_LAYOUT_INDEX && read_BMP_description_mem(bytes, size, &description) != BMP_OK) {
         return 1;
     }
     size_t capacity = bmp_image_size(width, height, layout, 0);
@@ -73,16 +84,26 @@ static int decode_once(const uint8_t *bytes, size_t size, int32_t layout, const 
     return 0;
 }
 
+/* The memory saver of the layout: save_BMP_image_mem, or save_BMP_indexed_mem
+ * of indices with the palette decode_once read. */
+static bmp_status save_mem(uint8_t *file, size_t capacity, size_t *size, const uint8_t *pixels,
+                           int32_t width, int32_t height, int32_t layout) {
+    if (layout == BMP_LAYOUT_INDEX) {
+        return save_BMP_indexed_mem(file, capacity, size, pixels, width, height, 96, 0,
+                                    &description.palette[0][0], description.palette_entries,
+                                    description.bits_per_pixel, BMP_COMPRESSION_NONE);
+    }
+    return save_BMP_image_mem(file, capacity, size, pixels, width, height, 96, layout, 0);
+}
+
 static int encode_once(const uint8_t *pixels, int32_t width, int32_t height, int32_t layout,
                        const char *out) {
     size_t size = 0;
-    if (save_BMP_image_mem(NULL, 0, &size, pixels, width, height, 96, layout, 0) !=
-        BMP_ERR_CAPACITY) {
+    if (save_mem(NULL, 0, &size, pixels, width, height, layout) != BMP_ERR_CAPACITY) {
         return 1;
     }
     uint8_t *file = malloc(size);
-    if (file == NULL ||
-        save_BMP_image_mem(file, size, &size, pixels, width, height, 96, layout, 0) != BMP_OK) {
+    if (file == NULL || save_mem(file, size, &size, pixels, width, height, layout) != BMP_OK) {
         free(file);
         return 1;
     }
@@ -108,10 +129,12 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (encode) {
+        description.size = (int32_t)sizeof description;
         if (read_BMP_image_mem(bytes, size, NULL, 0, &width, &height, layout, 0) != BMP_ERR_CAPACITY ||
             (pixels = malloc(bmp_image_size(width, height, layout, 0))) == NULL ||
             read_BMP_image_mem(bytes, size, pixels, bmp_image_size(width, height, layout, 0),
-                               &width, &height, layout, 0) != BMP_OK) {
+                               &width, &height, layout, 0) != BMP_OK ||
+            read_BMP_description_mem(bytes, size, &description) != BMP_OK) {
             return 1;
         }
     }

@@ -4,6 +4,7 @@
 
 const { fileURLToPath } = require('node:url');
 const { types } = require('node:util');
+const { fileFormat } = require('./file_formats.js');
 const { LAYOUTS, LAYOUT_NAMES, LAYOUTS_OF_CHANNELS } = require('./layouts.js');
 const { invalidType, invalidValue, outOfRange } = require('./node_errors.js');
 
@@ -145,8 +146,9 @@ function integerProperty(value, name, minimum, maximum) {
   return value;
 }
 
-// The pixels and their description as the addon's savers take them:
-// [pixels, width, height, layout code, stride, dpi], with the layout's name.
+// The pixels, their description and the file's format as the addon's savers
+// take them: [pixels, width, height, layout code, stride, dpi, then
+// file_formats.js's four], with the layout's name and the palette's length.
 function imageArguments(data, info, options) {
   if (!(data instanceof Uint8Array || data instanceof Uint8ClampedArray)) {
     throw invalidType('data', 'an instance of Buffer, Uint8Array or Uint8ClampedArray', data);
@@ -165,9 +167,10 @@ function imageArguments(data, info, options) {
   }
   const layouts = LAYOUTS_OF_CHANNELS[channels];
   if (layouts === undefined) {
-    throw outOfRange('info.channels', '1 (grey), 3 (RGB) or 4 (RGBA)', channels);
+    throw outOfRange('info.channels', '1 (grey or palette indices), 3 (RGB) or 4 (RGBA)', channels);
   }
-  let layout = layouts[0];
+  // One channel with a palette is indices, as decode() gives them.
+  let layout = channels === 1 && info.palette !== undefined ? 'index' : layouts[0];
   if (info.layout !== undefined) {
     layout = layoutOption(info.layout, 'info.layout');
     if (!layouts.includes(layout)) {
@@ -193,7 +196,12 @@ function imageArguments(data, info, options) {
       data.byteLength,
     );
   }
-  return { layout, native: [data, width, height, LAYOUTS[layout].code, stride, dpi] };
+  const format = fileFormat(layout, channels, info, given);
+  return {
+    layout,
+    paletteLength: format.paletteLength,
+    native: [data, width, height, LAYOUTS[layout].code, stride, dpi, ...format.native],
+  };
 }
 
 module.exports = {

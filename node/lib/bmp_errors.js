@@ -12,7 +12,7 @@ const STATUS = Object.freeze({
   CAPACITY: -4,
   PAST_MAX_PIXELS: 1,
   NO_MEMORY: 2,
-  SAVE_REFUSED: 3,
+  SAVE_REFUSED: 3, // a file past 4 GiB, or an index past the palette
 });
 
 function where(path) {
@@ -62,6 +62,17 @@ function formatError(path, head, size) {
   );
 }
 
+// Layout 'index' of a file without a palette.
+function noPaletteError(path, bitsPerPixel) {
+  return bmpError(
+    'ERR_BMP_FORMAT',
+    STATUS.FORMAT,
+    `${where(path)}: a ${bitsPerPixel}-bit file has no palette; layout 'index' reads files of 1, 2, 4 ` +
+      "and 8 bits (read this one as 'rgb' or 'gray') (status -3)",
+    path,
+  );
+}
+
 function truncatedError(path, image) {
   const error = bmpError(
     'ERR_BMP_TRUNCATED',
@@ -103,6 +114,7 @@ module.exports = {
   changedError,
   formatError,
   memoryError,
+  noPaletteError,
   tooLargeError,
   truncatedError,
 };

@@ -57,9 +57,11 @@ test('a file that cannot be opened or created: the system\'s error as fs reports
   const cases = [
     ['read', [missing], 'ENOENT', 'open', missing],
     ['header', [missing], 'ENOENT', 'open', missing],
+    ['describe', [missing], 'ENOENT', 'open', missing],
     ['read', [underFile], 'ENOTDIR', 'open', underFile],
     ['read', [directory], 'EISDIR', 'read', directory],
     ['header', [directory], 'EISDIR', 'read', directory],
+    ['describe', [directory], 'EISDIR', 'read', directory],
     ['write', [path.join(folder, 'no', 'such.bmp'), image.data, image.info], 'ENOENT', 'open', path.join(folder, 'no', 'such.bmp')],
     ['write', [directory, image.data, image.info], 'EISDIR', 'open', directory],
   ];
@@ -116,7 +118,7 @@ test('data that is not a BMP the library decodes: ERR_BMP_FORMAT, status -3, a r
     [withField(18, -6), /does not decode/], // a negative width
   ];
   for (const [bytes, reason] of cases) {
-    for (const [name, args] of [['decode', [bytes]], ['header', [bytes]]]) {
+    for (const [name, args] of [['decode', [bytes]], ['header', [bytes]], ['describe', [bytes]]]) {
       await bothForms(...forms(name, ...args), (error) => {
         assert.equal(error.code, 'ERR_BMP_FORMAT');
         assert.equal(error.status, -3);
@@ -131,6 +133,21 @@ test('data that is not a BMP the library decodes: ERR_BMP_FORMAT, status -3, a r
       assert.equal(error.path, file);
       assert.match(error.message, reason);
       assert.ok(error.message.startsWith(`'${file}': `));
+    });
+  }
+});
+
+test('layout \'index\' of a file without a palette: ERR_BMP_FORMAT that says so, whatever its size', async () => {
+  const huge = withField(22, 20000);
+  huge.writeInt32LE(20000, 18);
+  const file = path.join(folder, 'colour.bmp');
+  fs.writeFileSync(file, valid);
+  for (const [name, source, where] of [['decode', valid, 'BMP data'], ['decode', huge, 'BMP data'], ['read', file, `'${file}'`]]) {
+    await bothForms(...forms(name, source, { layout: 'index' }), (error) => {
+      assert.equal(error.code, 'ERR_BMP_FORMAT');
+      assert.equal(error.status, -3);
+      assert.equal(error.message, `${where}: a 24-bit file has no palette; layout 'index' reads files of 1, 2, 4 and 8 bits ` +
+        "(read this one as 'rgb' or 'gray') (status -3)");
     });
   }
 });
@@ -151,6 +168,15 @@ test('data that ends inside the pixels: ERR_BMP_TRUNCATED, status -2, with the i
       assert.equal(data[17], 0, 'what the file does not reach is zero bytes');
     });
   }
+  // Indices keep their palette.
+  const palette = [[1, 2, 3], [4, 5, 6], [7, 8, 9]];
+  const indices = Buffer.from([0, 1, 2, 1, 0, 2, 2, 2, 1, 1, 0, 0]);
+  const indexed = tavbmp.encodeSync(indices, { width: 6, height: 2, channels: 1, palette }, { bitsPerPixel: 8 });
+  await bothForms(...forms('decode', indexed.subarray(0, indexed.length - 3), { layout: 'index' }), (error) => {
+    assert.equal(error.code, 'ERR_BMP_TRUNCATED');
+    assert.deepEqual(error.image.info, { width: 6, height: 2, channels: 1, layout: 'index', bitsPerPixel: 8, dpi: 95, palette });
+    assert.ok(error.image.data.subarray(6).equals(indices.subarray(6)));
+  });
 });
 
 test('more pixels than maxPixels: ERR_BMP_TOO_LARGE before anything is allocated', async () => {
@@ -198,6 +224,13 @@ test('a detached ArrayBuffer: ERR_INVALID_ARG_VALUE, whatever views it', async (
 
 test('wrong arguments: Node\'s codes and error types, and messages that say what is accepted', async () => {
   const { data, info } = image;
+  const grey = Buffer.alloc(24);
+  const greyInfo = { width: 6, height: 4, channels: 1 };
+  const palette = (entries) => Array.from({ length: entries }, (_, k) => [k, k, k]);
+  const indexed = { ...greyInfo, palette: palette(4) };
+  const pastPalette = Buffer.from(grey);
+  pastPalette[9] = 7;
+  pastPalette[20] = 4;
   const file = path.join(folder, 'x.bmp');
   const cases = [
     ['decode', [42], TypeError, 'ERR_INVALID_ARG_TYPE', /"input" argument must be an instance of Buffer, TypedArray, DataView or ArrayBuffer. Received type number \(42\)/],
@@ -207,8 +240,8 @@ test('wrong arguments: Node\'s codes and error types, and messages that say what
     ['read', [''], TypeError, 'ERR_INVALID_ARG_VALUE', /non-empty/],
     ['header', [{}], TypeError, 'ERR_INVALID_ARG_TYPE', /Received an instance of Object/],
     ['decode', [valid, 'rgb'], TypeError, 'ERR_INVALID_ARG_TYPE', /"options" argument must be of type object/],
-    ['decode', [valid, { layout: 'RGB' }], TypeError, 'ERR_INVALID_ARG_VALUE', /'options.layout' must be one of: 'rgb', 'bgr', 'rgba', 'bgra', 'gray'. Received 'RGB'/],
-    ['read', [file, { layout: 'cmyk' }], TypeError, 'ERR_INVALID_ARG_VALUE', /one of: 'rgb', 'bgr', 'rgba', 'bgra', 'gray'/],
+    ['decode', [valid, { layout: 'RGB' }], TypeError, 'ERR_INVALID_ARG_VALUE', /'options.layout' must be one of: 'rgb', 'bgr', 'rgba', 'bgra', 'gray', 'index'. Received 'RGB'/],
+    ['read', [file, { layout: 'cmyk' }], TypeError, 'ERR_INVALID_ARG_VALUE', /one of: 'rgb', 'bgr', 'rgba', 'bgra', 'gray', 'index'/],
     ['decode', [valid, { maxPixels: '10' }], TypeError, 'ERR_INVALID_ARG_TYPE', /"options.maxPixels" property must be of type number/],
     ['decode', [valid, { maxPixels: -1 }], RangeError, 'ERR_OUT_OF_RANGE', /"options.maxPixels" is out of range/],
     ['decode', [valid, { maxPixels: NaN }], RangeError, 'ERR_OUT_OF_RANGE', /Received NaN/],
@@ -219,7 +252,7 @@ test('wrong arguments: Node\'s codes and error types, and messages that say what
     ['encode', [data, { ...info, width: 2.5 }], RangeError, 'ERR_OUT_OF_RANGE', /info.width/],
     ['encode', [data, { ...info, height: 2 ** 31 }], RangeError, 'ERR_OUT_OF_RANGE', /info.height/],
     ['encode', [data, { ...info, height: '4' }], TypeError, 'ERR_INVALID_ARG_TYPE', /"info.height" property must be of type number/],
-    ['encode', [data, { ...info, channels: 2 }], RangeError, 'ERR_OUT_OF_RANGE', /It must be 1 \(grey\), 3 \(RGB\) or 4 \(RGBA\)/],
+    ['encode', [data, { ...info, channels: 2 }], RangeError, 'ERR_OUT_OF_RANGE', /It must be 1 \(grey or palette indices\), 3 \(RGB\) or 4 \(RGBA\)/],
     ['encode', [data, { ...info, layout: 'rgba' }], TypeError, 'ERR_INVALID_ARG_VALUE', /does not fit 3 channels: it may be 'rgb' or 'bgr'/],
     ['encode', [data, info, { stride: 17 }], RangeError, 'ERR_OUT_OF_RANGE', /"options.stride" is out of range. It must be an integer >= 18/],
     ['encode', [data, info, { dpi: -1 }], RangeError, 'ERR_OUT_OF_RANGE', /"options.dpi" is out of range. It must be an integer >= 0 and <= 54546084/],
@@ -227,6 +260,25 @@ test('wrong arguments: Node\'s codes and error types, and messages that say what
     ['encode', [data.subarray(1), info], RangeError, 'ERR_OUT_OF_RANGE', /"data.byteLength" is out of range. It must be >= 72 for 6 x 4 pixels of 3 channels, 18 bytes a row. Received 71/],
     ['encode', [data, info, { stride: 19 }], RangeError, 'ERR_OUT_OF_RANGE', />= 75 for 6 x 4 pixels/],
     ['encode', [data, { width: 2 ** 30, height: 1, channels: 4 }], RangeError, 'ERR_OUT_OF_RANGE', /"info.width" is out of range. It must be <= 536870911 for 4 channels/],
+    ['encode', [data, info, { bitsPerPixel: 8 }], RangeError, 'ERR_OUT_OF_RANGE', /"options.bitsPerPixel" is out of range. It must be 24, 16 \(5-6-5\) or 15 \(5-5-5\) for 'rgb'. Received 8/],
+    ['encode', [grey, greyInfo, { bitsPerPixel: 4 }], RangeError, 'ERR_OUT_OF_RANGE', /8, 16 \(5-6-5\) or 15 \(5-5-5\) for 'gray'; 1, 2, 4 and 8 save palette indices, with info.palette/],
+    ['encode', [data, info, { bitsPerPixel: '16' }], TypeError, 'ERR_INVALID_ARG_TYPE', /"options.bitsPerPixel" property must be of type number/],
+    ['encode', [data, info, { rle: true }], TypeError, 'ERR_INVALID_ARG_VALUE', /'options.rle' codes palette indices only/],
+    ['encode', [grey, indexed, { rle: 1 }], TypeError, 'ERR_INVALID_ARG_TYPE', /"options.rle" property must be of type boolean/],
+    ['encode', [grey, indexed, { bitsPerPixel: 3 }], RangeError, 'ERR_OUT_OF_RANGE', /It must be 1, 2, 4 or 8 for palette indices. Received 3/],
+    ['encode', [grey, indexed, { bitsPerPixel: 2, rle: true }], RangeError, 'ERR_OUT_OF_RANGE', /It must be 4 or 8 with options.rle/],
+    ['encode', [grey, { ...indexed, palette: palette(5) }, { bitsPerPixel: 2 }], RangeError, 'ERR_OUT_OF_RANGE', /"info.palette.length" is out of range. It must be <= 4 for 2 bits per pixel. Received 5/],
+    ['encode', [grey, { ...greyInfo, layout: 'index' }], TypeError, 'ERR_INVALID_ARG_TYPE', /"info.palette" property must be an array of \[red, green, blue\] entries. Received undefined/],
+    ['encode', [grey, { ...indexed, palette: Buffer.alloc(6) }], TypeError, 'ERR_INVALID_ARG_TYPE', /Received an instance of Buffer/],
+    ['encode', [grey, { ...indexed, palette: [] }], RangeError, 'ERR_OUT_OF_RANGE', /"info.palette.length" is out of range. It must be >= 1 and <= 256. Received 0/],
+    ['encode', [grey, { ...indexed, palette: palette(257) }], RangeError, 'ERR_OUT_OF_RANGE', /Received 257/],
+    ['encode', [grey, { ...indexed, palette: [[0, 0, 0], [1, 2]] }], TypeError, 'ERR_INVALID_ARG_VALUE', /'info.palette\[1\]' must be \[red, green, blue\]/],
+    ['encode', [grey, { ...indexed, palette: [[0, 0, 256]] }], RangeError, 'ERR_OUT_OF_RANGE', /"info.palette\[0\]\[2\]" is out of range. It must be an integer >= 0 and <= 255/],
+    ['encode', [grey, { ...indexed, palette: [[0, '0', 0]] }], TypeError, 'ERR_INVALID_ARG_TYPE', /"info.palette\[0\]\[1\]" property must be of type number/],
+    ['encode', [data, { ...info, palette: palette(2) }], TypeError, 'ERR_INVALID_ARG_VALUE', /'info.palette' goes with info.layout 'index' \(1 channel\), not 'rgb'/],
+    ['encode', [grey, { ...greyInfo, layout: 'gray', palette: palette(2) }], TypeError, 'ERR_INVALID_ARG_VALUE', /not 'gray'/],
+    ['encode', [pastPalette, indexed], RangeError, 'ERR_OUT_OF_RANGE', /"data\[9\]" is out of range. It must be < 4, an index into info.palette \(row 1, column 3\). Received 7/],
+    ['write', [file, pastPalette, indexed, { rle: true }], RangeError, 'ERR_OUT_OF_RANGE', /"data\[9\]" is out of range/],
     ['write', [42, data, info], TypeError, 'ERR_INVALID_ARG_TYPE', /"path" argument/],
     ['write', [file, data, { ...info, channels: 5 }], RangeError, 'ERR_OUT_OF_RANGE', /info.channels/],
   ];

@@ -1,8 +1,9 @@
 'use strict';
 // The TypeScript examples of examples/node and the declarations' own checks
 // (tests/types) compiled with tsc --strict in a project that installs the
-// package as users do, then both examples run: a BMP file to a PNG thumbnail
-// and an image sharp reads to a BMP file, each result checked through sharp.
+// package as users do, then the examples run: a BMP file to a PNG thumbnail,
+// an image sharp reads to a BMP file and to a 1-bit palette file, each result
+// checked through sharp.
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
@@ -86,4 +87,21 @@ test('image_to_bmp: PNGs of 1, 2, 3 and 4 channels become BMP files holding shar
     const raw = await (channels === 1 ? pipeline.toColourspace('b-w') : pipeline).raw().toBuffer();
     assert.ok(decoded.data.equals(raw), `${channels} channels: the BMP holds sharp's pixels`);
   }
+});
+
+test('image_to_1bit: a PNG with alpha becomes a 1-bit file of black and white, thresholded as sharp thresholds it', async () => {
+  // Opaque on the left; transparent on the right, which flattens to white.
+  const image = gradient(45, 17, 4);
+  for (let pixel = 0; pixel < 45 * 17; pixel += 1) {
+    image.data[pixel * 4 + 3] = pixel % 45 < 30 ? 255 : 0;
+  }
+  const source = path.join(project, 'source-alpha.png');
+  await sharp(image.data, { raw: image.info }).png().toFile(source);
+  const target = path.join(project, 'one-bit.bmp');
+  runExample('image_to_1bit.mjs', source, target, '100');
+  const { data, info } = tavbmp.readSync(target, { layout: 'index' });
+  assert.deepEqual(info, { width: 45, height: 17, channels: 1, layout: 'index', bitsPerPixel: 1, dpi: 95, palette: [[0, 0, 0], [255, 255, 255]] });
+  const thresholded = await sharp(source).flatten({ background: '#ffffff' }).threshold(100).toColourspace('b-w').raw().toBuffer();
+  assert.ok(data.equals(thresholded.map((value) => value / 255)));
+  assert.ok(data.includes(0) && data.includes(1), 'both colours are there');
 });

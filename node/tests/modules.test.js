@@ -17,8 +17,8 @@ test('import and require give the same functions, named and as the default expor
   assert.equal(tavbmp.default, tavbmp);
   const names = Object.keys(tavbmp).filter((name) => name !== 'default').sort();
   assert.deepEqual(names, [
-    'DEFAULT_MAX_PIXELS', 'LAYOUTS', 'decode', 'decodeSync', 'encode', 'encodeSync', 'header',
-    'headerSync', 'read', 'readSync', 'version', 'write', 'writeSync',
+    'DEFAULT_MAX_PIXELS', 'LAYOUTS', 'decode', 'decodeSync', 'describe', 'describeSync', 'encode', 'encodeSync',
+    'header', 'headerSync', 'read', 'readSync', 'version', 'write', 'writeSync',
   ]);
   for (const name of names) {
     assert.equal(byName[name], tavbmp[name], name);

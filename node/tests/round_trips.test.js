@@ -20,8 +20,11 @@ test.before(() => {
 });
 test.after(() => fs.rmSync(folder, { recursive: true, force: true }));
 
-test('every layout and size: encode, then decode in the same layout, gives every byte back', async () => {
-  for (const layout of tavbmp.LAYOUTS) {
+// The layouts of colour and grey; 'index' has its own tests (file_formats.test.js).
+const COLOUR_LAYOUTS = tavbmp.LAYOUTS.filter((layout) => layout !== 'index');
+
+test('every colour layout and size: encode, then decode in the same layout, gives every byte back', async () => {
+  for (const layout of COLOUR_LAYOUTS) {
     for (const [width, height] of [[1, 1], [3, 2], [17, 5], [64, 1], [1, 40]]) {
       const { data, info } = gradient(width, height, layout);
       const bytes = tavbmp.encodeSync(data, info);

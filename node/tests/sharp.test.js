@@ -11,7 +11,7 @@ const tavbmp = require('..');
 const { CORPORA } = require('./support/corpora.js');
 const { gradient } = require('./support/images.js');
 
-test('decode, then sharp to PNG, then sharp decoding that PNG gives the decoded pixels', async (t) => {
+test('decode, then sharp to PNG, then sharp decoding that PNG gives the decoded pixels (a palette file\'s indices too)', async (t) => {
   const files = ['g/rgb24.bmp', 'g/pal8rle.bmp', 'g/rgb16-565.bmp', 'q/rgba32-1010102.bmp', 'g/pal1.bmp']
     .map((name) => path.join(CORPORA.bmpsuite, name));
   if (!fs.existsSync(CORPORA.bmpsuite)) {
@@ -19,7 +19,8 @@ test('decode, then sharp to PNG, then sharp decoding that PNG gives the decoded 
     return;
   }
   for (const file of files) {
-    for (const layout of ['rgb', 'rgba', 'gray']) {
+    // Indices go to sharp as one channel, as label maps do.
+    for (const layout of ['rgb', 'rgba', 'gray', ...(file.includes('pal') ? ['index'] : [])]) {
       const { data, info } = await tavbmp.read(file, { layout });
       const png = await sharp(data, { raw: info }).png().toBuffer();
       const back = await sharp(png).raw().toBuffer({ resolveWithObject: true });

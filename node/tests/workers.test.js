@@ -13,7 +13,7 @@ const { CHANNELS_OF, gradient } = require('./support/images.js');
 const PACKAGE = path.join(__dirname, '..');
 
 // Each worker loads the package, encodes its own image, decodes it in every
-// layout, synchronously and not, and sends back what it got.
+// colour layout, synchronously and not, and sends back what it got.
 const ROUND_TRIPS = `
   const { parentPort, workerData: { packageFolder, width, height, seed } } = require('node:worker_threads');
   const tavbmp = require(packageFolder);
@@ -23,7 +23,8 @@ const ROUND_TRIPS = `
     const info = { width, height, channels: 4 };
     const bytes = await tavbmp.encode(data, info);
     const sync = tavbmp.decodeSync(bytes, { layout: 'rgba' }).data;
-    const results = await Promise.all(tavbmp.LAYOUTS.map((layout) => tavbmp.decode(bytes, { layout })));
+    const colourLayouts = tavbmp.LAYOUTS.filter((layout) => layout !== 'index');
+    const results = await Promise.all(colourLayouts.map((layout) => tavbmp.decode(bytes, { layout })));
     parentPort.postMessage({ same: sync.equals(data), sizes: results.map((r) => r.data.length), bytes });
   })();
 `;
@@ -43,7 +44,8 @@ test('a pool of workers loads the addon at once, each decoding and encoding its 
   results.forEach((result, seed) => {
     const { width, height } = jobs[seed];
     assert.equal(result.same, true, `worker ${seed}`);
-    assert.deepEqual(result.sizes, tavbmp.LAYOUTS.map((layout) => width * height * CHANNELS_OF[layout]));
+    const colourLayouts = tavbmp.LAYOUTS.filter((layout) => layout !== 'index');
+    assert.deepEqual(result.sizes, colourLayouts.map((layout) => width * height * CHANNELS_OF[layout]));
     // The main thread reads what each worker wrote.
     const decoded = tavbmp.decodeSync(Buffer.from(result.bytes), { layout: 'rgba' });
     assert.equal(decoded.info.width, width);

@@ -1,16 +1,20 @@
 /* What a C host gets from the library for each file named: the header record
  * of read_BMP_image_header_mem, then for each layout (BMP_LAYOUT_GRAY to
- * BMP_LAYOUT_RGBA) what read_BMP_image_mem places in a buffer the host sizes
- * from the size query. The tests compare the Node.js package with it.
+ * BMP_LAYOUT_INDEX) what read_BMP_image_mem places in a buffer the host sizes
+ * from the size query, then what read_BMP_description_mem fills. The tests
+ * compare the Node.js package with it.
  *
  * Usage: reference_decoder MAX_PIXELS FILE...
  * Writes to standard output, per file, little-endian 32-bit integers:
- *   header status, width, height, bits per pixel, dpi
- *   and per layout: status, width, height, byte count, then the bytes
+ *   header status, width, height, bits per pixel, dpi;
+ *   per layout: status, width, height, byte count, then the bytes;
+ *   description status, then every field of bmp_description after `size`
+ *   in its order, the palette as palette_entries entries of 4 bytes
  * An image past MAX_PIXELS is status 1 with its width and height, unread. */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <tavbmp.h>
 
 static void put(int32_t value) { fwrite(&value, sizeof value, 1, stdout); }
@@ -32,6 +36,33 @@ static uint8_t *file_bytes(const char *name, size_t *size) {
     }
     *size = length > 0 ? (size_t)length : 0;
     return bytes;
+}
+
+static void describe(const uint8_t *bytes, size_t size) {
+    bmp_description description;
+    memset(&description, 0, sizeof description);
+    description.size = (int32_t)sizeof description;
+    put(read_BMP_description_mem(bytes, size, &description));
+    const int32_t fields[] = {description.width,
+                              description.height,
+                              description.top_down,
+                              description.bits_per_pixel,
+                              description.compression,
+                              description.info_header_size,
+                              description.x_pixels_per_metre,
+                              description.y_pixels_per_metre,
+                              description.palette_entries};
+    for (size_t k = 0; k < sizeof fields / sizeof fields[0]; ++k) {
+        put(fields[k]);
+    }
+    fwrite(description.palette, 4, (size_t)description.palette_entries, stdout);
+    for (size_t k = 0; k < 4; ++k) {
+        put((int32_t)description.masks[k]);
+    }
+    put(description.has_alpha);
+    put((int32_t)description.color_space);
+    put((int32_t)description.profile_offset);
+    put((int32_t)description.profile_size);
 }
 
 static void decode(const uint8_t *bytes, size_t size, int32_t layout, double max_pixels) {
@@ -78,9 +109,10 @@ int main(int argc, char **argv) {
         put(info.height);
         put(info.bits_per_pixel);
         put(info.resolution);
-        for (int32_t layout = BMP_LAYOUT_GRAY; layout <= BMP_LAYOUT_RGBA; ++layout) {
+        for (int32_t layout = BMP_LAYOUT_GRAY; layout <= BMP_LAYOUT_INDEX; ++layout) {
             decode(bytes, size, layout, max_pixels);
         }
+        describe(bytes, size);
         free(bytes);
     }
     return fflush(stdout) == 0 ? 0 : 1;

@@ -4,12 +4,15 @@ import sharp from 'sharp';
 import tavbmp, {
   decode,
   decodeSync,
+  describe,
   encodeSync,
   header,
   read,
+  type BmpDescription,
   type BmpHeader,
   type DecodedImage,
   type Layout,
+  type PaletteEntry,
   type TavbmpError,
 } from 'tavbmp';
 
@@ -28,6 +31,29 @@ decodeSync(bytes, { layout: 'cmyk' });
 decodeSync(42);
 // @ts-expect-error: encode takes 8-bit pixels only
 encodeSync(new Float32Array(4), { width: 1, height: 1, channels: 4 });
+
+// 'index' gives the palette beside the indices, which encode takes back as they came.
+const indexed = decodeSync(bytes, { layout: 'index' });
+const oneIndex: 1 = indexed.info.channels;
+const firstEntry: PaletteEntry = indexed.info.palette[0];
+const runLength: Buffer = encodeSync(indexed.data, indexed.info, { rle: true });
+// @ts-expect-error: a colour layout has no palette
+decodeSync(bytes, { layout: 'rgb' }).info.palette;
+// A layout chosen at run time: the palette is there once the layout says 'index'.
+function entries(layout: Layout): number {
+  const { info } = decodeSync(bytes, { layout });
+  return info.layout === 'index' ? info.palette.length : 0;
+}
+// A palette written by hand, and 16-bit files.
+encodeSync(bytes, { width: 2, height: 2, channels: 1, palette: [[0, 0, 0], [255, 255, 255]] }, { bitsPerPixel: 1 });
+encodeSync(bytes, { width: 2, height: 2, channels: 3 }, { bitsPerPixel: 15 });
+// @ts-expect-error: no 12-bit files
+encodeSync(bytes, { width: 2, height: 2, channels: 3 }, { bitsPerPixel: 12 });
+
+async function described(file: string): Promise<string> {
+  const facts: BmpDescription = await describe(file);
+  return `${facts.compressionName}, ${facts.colorSpace ?? 'no colour space'}, ${facts.palette.length} entries, red ${facts.masks.red}`;
+}
 
 async function bothSharpDirections(file: string): Promise<Buffer> {
   // tavbmp to sharp: info goes in as raw as it is.
@@ -59,4 +85,5 @@ async function errors(): Promise<string> {
   }
 }
 
-export const uses = [one, three, either, bothSharpDirections, errors, decode, tavbmp.version];
+export const uses = [one, three, either, bothSharpDirections, errors, decode, tavbmp.version, oneIndex, firstEntry,
+  runLength, entries, described, tavbmp.describeSync];
